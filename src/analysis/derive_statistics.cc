@@ -1,0 +1,88 @@
+#include "analysis/derive_statistics.h"
+
+#include <cmath>
+
+#include "runtime/number_text.h"
+#include "runtime/run_error.h"
+#include "runtime/single_arithmetic.h"
+
+namespace quorlen {
+
+namespace {
+
+// The sources of DisplayField 1 to 63; field 55 has none.
+constexpr int kNoSource = -1;
+constexpr int kTotalCalls = -2;
+constexpr int kHour0 = 100;
+constexpr std::array<int, 64> kFieldSource = {
+    kNoSource,         kTotalCalls,       LocalLogons,       Node1Calls,        Node2Calls,
+    Node3Calls,        Baud1200,          Baud2400,          Baud4800,          Baud9600,
+    Baud12000,         Baud14400,         Baud16800,         Baud19200,         Baud38400,
+    Baud57600,         DroppedCarriers,   IncorrectPasswords, TimeLimitExceeded, KeyboardTimeouts,
+    LockedOutCalls,    SysopPaged,        NewUsers,          Node4Calls,        FilesDownloaded,
+    FilesUploaded,     MessagesEntered,   BulletinsRead,     DoorsExecuted,     DoorBulletinsRead,
+    kHour0 + 0,        kHour0 + 1,        kHour0 + 2,        kHour0 + 3,        kHour0 + 4,
+    kHour0 + 5,        kHour0 + 6,        kHour0 + 7,        kHour0 + 8,        kHour0 + 9,
+    kHour0 + 10,       kHour0 + 11,       kHour0 + 12,       kHour0 + 13,       kHour0 + 14,
+    kHour0 + 15,       kHour0 + 16,       kHour0 + 17,       kHour0 + 18,       kHour0 + 19,
+    kHour0 + 20,       kHour0 + 21,       kHour0 + 22,       kHour0 + 23,       BadUploads,
+    kNoSource,         AsciiCalls,        AnsiCalls,         RipCalls,          Baud21600,
+    Baud24000,         Baud26400,         Baud28800,         Node5Calls,
+};
+
+constexpr std::array<Counter, 14> kRates = {Baud1200,  Baud2400,  Baud4800,  Baud9600,  Baud12000,
+                                            Baud14400, Baud16800, Baud19200, Baud21600, Baud24000,
+                                            Baud26400, Baud28800, Baud38400, Baud57600};
+
+std::size_t WholeDigits(float value) {
+  return std::to_string(static_cast<long long>(std::fabs(value))).size();
+}
+
+// The figure cut toward zero in thousands, or in millions where the thousands do not fit.
+std::string Scaled(float value, std::size_t width) {
+  const auto whole = static_cast<long long>(std::fabs(value));
+  const std::string sign = value < 0 ? "-" : "";
+  std::string text = sign + std::to_string(whole / 1000) + "K";
+  if (text.size() > width) text = sign + std::to_string(whole / 1000000) + "M";
+  return text;
+}
+
+float Source(const CallStats& stats, float total_calls, int source) {
+  if (source == kTotalCalls) return total_calls;
+  if (source >= kHour0) return stats.hour_calls[source - kHour0];
+  return stats.counters[source];
+}
+
+}  // namespace
+
+std::string FigureField(float value, std::size_t width) {
+  if (std::fabs(value) >= 1 && WholeDigits(value) > width) return FitField(Scaled(value, width), width);
+  std::string text = TrimLeadingBlanks(NumberText(value));
+  if (std::fabs(value) < 1 && text.find('E') != std::string::npos) {
+    const DecimalDigits digits = SignificantDigits(value);
+    text = (digits.negative ? "-" : "") + PlainDecimal(digits);
+  }
+  return FitField(text, width);
+}
+
+DerivedFields DeriveStatistics(const CallStats& stats) {
+  DerivedFields fields;
+  double sum = 0;  // exact: fourteen counters of at most 2^24 each
+  for (const Counter rate : kRates) sum += stats[rate];
+  fields.total_calls = static_cast<float>(sum);
+  for (int field = 1; field <= 63; ++field) {
+    if (kFieldSource[field] == kNoSource) continue;
+    fields.display_field[field] = FigureField(Source(stats, fields.total_calls, kFieldSource[field]), 5);
+  }
+  const double days = stats[DaysLogged];
+  try {
+    fields.per_day_text = FigureField(DivideToSingle(fields.total_calls, days), 5);
+    fields.per_hour_text = FigureField(DivideToSingle(fields.total_calls, days * 24), 4);
+  } catch (RunError& error) {
+    error.set_subject("the caller log holds no \"Call 1 for the Day.\" line");
+    throw;
+  }
+  return fields;
+}
+
+}  // namespace quorlen

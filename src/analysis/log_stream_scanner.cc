@@ -1,0 +1,249 @@
+#include "analysis/log_stream_scanner.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "analysis/scan_log_line.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr std::size_t kBlock = 64;
+// Bytes kept before the scan start: more than a record's last 15 bytes and the line end before.
+constexpr std::size_t kHistory = 64;
+// Bytes kept after the scan end, so that a candidate there can be confirmed in place.
+constexpr std::size_t kLookahead = 64;
+// New bytes are read into a page-aligned area that fits the processor's second-level cache.
+constexpr std::size_t kReadOffset = 4096;
+constexpr std::size_t kCapacity = 128 * 1024;
+constexpr std::size_t kPadding = 256;
+constexpr std::size_t kBufferBytes = kReadOffset + kCapacity + kPadding;
+// Fills the bytes before the log and after its end: it begins no phrase and ends no line.
+constexpr char kFiller = static_cast<char>(0xff);
+constexpr int kMarker = kCounterCount;
+constexpr int kNoMatch = -1;
+constexpr int kUnknownHour = -2;
+
+std::uint32_t Load32(const char* p) {
+  std::uint32_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The phrases grouped by their first byte, each with its first and last four bytes for a quick
+// test before the full comparison. Connect rates are looked up by their digits instead.
+class PhraseIndex {
+ public:
+  PhraseIndex() {
+    for (const Phrase& phrase : kPhrases) {
+      if (phrase.rate) {
+        rates_.push_back({phrase.text.substr(3), phrase.counter});
+      } else {
+        Add(phrase.text, phrase.counter);
+      }
+    }
+    Add(kRecordMarker, kMarker);
+  }
+
+  // The phrase that begins at p, or kNoMatch. No two phrases can begin at the same place.
+  int Match(const char* p) const {
+    if (p[0] == 'a' && p[1] == 't' && p[2] == ' ' && IsDigit(p[3])) {
+      if (const int rate = RateAt(p + 3); rate != kNoMatch) return rate;
+    }
+    for (const Entry& entry : by_first_byte_[static_cast<unsigned char>(p[0])]) {
+      if (Load32(p) == entry.head && Load32(p + entry.text.size() - 4) == entry.tail &&
+          std::memcmp(p, entry.text.data(), entry.text.size()) == 0) {
+        return entry.counter;
+      }
+    }
+    return kNoMatch;
+  }
+
+ private:
+  struct Entry {
+    std::string_view text;
+    std::uint32_t head;
+    std::uint32_t tail;
+    int counter;
+  };
+  struct Rate {
+    std::string_view digits;
+    int counter;
+  };
+
+  void Add(std::string_view text, int counter) {
+    by_first_byte_[static_cast<unsigned char>(text[0])].push_back(
+        {text, Load32(text.data()), Load32(text.data() + text.size() - 4), counter});
+  }
+
+  // A rate counts when the whole run of digits after "at " is the rate.
+  int RateAt(const char* digits) const {
+    std::size_t size = 1;
+    while (size <= 5 && IsDigit(digits[size])) ++size;
+    const std::string_view run(digits, size);
+    for (const Rate& rate : rates_) {
+      if (rate.digits == run) return rate.counter;
+    }
+    return kNoMatch;
+  }
+
+  std::vector<Entry> by_first_byte_[256];
+  std::vector<Rate> rates_;
+};
+
+const PhraseIndex& Phrases() {
+  static const PhraseIndex index;
+  return index;
+}
+
+char RestoreLineByte(char c) {
+  if (c == LogNormalizer::kCarriageReturnInLine) return '\r';
+  if (c == LogNormalizer::kLineFeedInLine) return '\n';
+  return c;
+}
+
+}  // namespace
+
+CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress, CandidateFinder finder)
+    : stats_(stats),
+      progress_(progress),
+      finder_(finder),
+      buffer_(static_cast<char*>(std::aligned_alloc(4096, kBufferBytes))),
+      masks_(new BlockMasks[kCapacity / kBlock + 4]) {
+  // The log begins after a line end, as far as the scan can tell.
+  std::memset(buffer_, kFiller, kReadOffset);
+  buffer_[kReadOffset - 1] = '\r';
+  scan_from_ = kReadOffset;
+  size_ = kReadOffset;
+  Phrases();
+}
+
+CallerLogScan::~CallerLogScan() { std::free(buffer_); }
+
+std::span<char> CallerLogScan::Space() { return {buffer_ + size_, kReadOffset + kCapacity - size_}; }
+
+void CallerLogScan::Feed(std::string_view bytes) {
+  while (!bytes.empty() && !done()) {
+    const std::span<char> space = Space();
+    const std::size_t size = std::min(space.size(), bytes.size());
+    std::memcpy(space.data(), bytes.data(), size);
+    Scan(size);
+    bytes.remove_prefix(size);
+  }
+}
+
+void CallerLogScan::Scan(std::size_t size) {
+  size_ += normalizer_.Normalize(buffer_ + size_, size);
+  if (size_ - scan_from_ > kLookahead) {
+    const std::size_t blocks = (size_ - scan_from_ - kLookahead) / kBlock;
+    ScanRange(scan_from_, scan_from_ + blocks * kBlock);
+    scan_from_ += blocks * kBlock;
+  }
+  ShowLinesBefore(lines_ended_);
+  // Keep the history and the unscanned bytes just before the read area.
+  const std::size_t keep = size_ - (scan_from_ - kHistory);
+  std::memmove(buffer_ + kReadOffset - keep, buffer_ + scan_from_ - kHistory, keep);
+  scan_from_ = kReadOffset - keep + kHistory;
+  size_ = kReadOffset;
+}
+
+void CallerLogScan::Finish() {
+  std::memset(buffer_ + size_, kFiller, kPadding);
+  ScanRange(scan_from_, size_);
+  scan_from_ = size_;
+  if (record_line_ != 0) TakeRecord(size_);
+  ShowLinesBefore(lines_ended_ + (normalizer_.line_open() ? 1 : 0));
+}
+
+bool CallerLogScan::done() const { return normalizer_.ended(); }
+
+void CallerLogScan::ScanRange(std::size_t from, std::size_t to) {
+  const std::size_t blocks = (to - from + kBlock - 1) / kBlock;
+  if (blocks == 0) return;
+  finder_(buffer_ + from, blocks, masks_.get());
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t base = from + b * kBlock;
+    std::uint64_t candidates = masks_[b].candidates;
+    std::uint64_t ends = masks_[b].line_ends;
+    if (to - base < kBlock) {
+      const std::uint64_t valid = (std::uint64_t{1} << (to - base)) - 1;
+      candidates &= valid;
+      ends &= valid;
+    }
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int at = std::countr_zero(candidates);
+      const int match = Phrases().Match(buffer_ + base + at);
+      if (match == kNoMatch) continue;
+      const std::uint64_t below = (std::uint64_t{1} << at) - 1;
+      const std::uint64_t line = lines_ended_ + std::popcount(ends & below);
+      if (last_counted_[match] == line + 1) continue;
+      last_counted_[match] = line + 1;
+      if (match != kMarker) {
+        stats_.counters[match] += 1.0f;
+        continue;
+      }
+      TakeRecordIfEnded(base, ends);
+      record_line_ = line + 1;
+    }
+    TakeRecordIfEnded(base, ends);
+    lines_ended_ += std::popcount(ends);
+  }
+}
+
+// Takes the awaited record when its line ends within the block at `base`.
+void CallerLogScan::TakeRecordIfEnded(std::size_t base, std::uint64_t ends) {
+  if (record_line_ == 0) return;
+  std::uint64_t nth = record_line_ - 1 - lines_ended_;
+  if (nth >= static_cast<std::uint64_t>(std::popcount(ends))) return;
+  for (; nth > 0; --nth) ends &= ends - 1;
+  TakeRecord(base + static_cast<std::size_t>(std::countr_zero(ends)));
+}
+
+void CallerLogScan::TakeRecord(std::size_t line_end) {
+  const std::uint64_t line = record_line_ - 1;
+  record_line_ = 0;
+  const char* end = buffer_ + line_end;
+  // The last 15 bytes of the line, or the whole line: what follows the previous line end and
+  // the line feed that it consumed.
+  const char* begin = end - 15;
+  for (const char* p = end - 1; p >= end - 16; --p) {
+    if (*p == '\r') {
+      begin = std::max(begin, p + 1 + (p + 1 < end && p[1] == '\n' ? 1 : 0));
+      break;
+    }
+  }
+  std::string tail(begin, end);
+  std::transform(tail.begin(), tail.end(), tail.begin(), RestoreLineByte);
+  const std::string date = RecordDate(tail);
+  if (!stats_.start_found) {
+    ShowLinesBefore(line);
+    stats_.start_date = date;
+    progress_.ShowStartDate(date);
+    stats_.start_found = true;
+  }
+  if (date != stats_.end_date) {
+    ShowLinesBefore(line);
+    stats_.end_date = date;
+  }
+  // Hours change far less often than records come, so the last one is worth remembering.
+  const std::string_view hour_text = HourText(tail);
+  if (last_hour_ == kUnknownHour || hour_text != last_hour_text_) {
+    last_hour_ = HourOfDay(hour_text);
+    last_hour_text_ = hour_text;
+  }
+  if (last_hour_ >= 0) stats_.hour_calls[last_hour_] += 1.0f;
+}
+
+void CallerLogScan::ShowLinesBefore(std::uint64_t line) {
+  if (line <= lines_shown_) return;
+  progress_.ShowReadingDate(stats_.end_date, line - lines_shown_);
+  lines_shown_ = line;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,46 @@
+#include "analysis/phrase_table.h"
+
+namespace quorlen {
+
+const std::array<Phrase, kCounterCount> kPhrases = {{
+    {"at 0 baud", LocalLogons, false},
+    {"at 1200", Baud1200, true},
+    {"at 2400", Baud2400, true},
+    {"at 4800", Baud4800, true},
+    {"at 9600", Baud9600, true},
+    {"at 12000", Baud12000, true},
+    {"at 14400", Baud14400, true},
+    {"at 16800", Baud16800, true},
+    {"at 19200", Baud19200, true},
+    {"at 21600", Baud21600, true},
+    {"at 24000", Baud24000, true},
+    {"at 26400", Baud26400, true},
+    {"at 28800", Baud28800, true},
+    {"at 38400", Baud38400, true},
+    {"at 57600", Baud57600, true},
+    {"Exceeded log on", TimeLimitExceeded, false},
+    {"Downloaded", FilesDownloaded, false},
+    {"Entered message", MessagesEntered, false},
+    {"Executed door", DoorsExecuted, false},
+    {"NEW USER added", NewUsers, false},
+    {"Read Bulletin", BulletinsRead, false},
+    {"Requested chat", SysopPaged, false},
+    {"Loss of carrier", DroppedCarriers, false},
+    {"Uploaded file", FilesUploaded, false},
+    {"Incorrect password", IncorrectPasswords, false},
+    {"Keyboard input", KeyboardTimeouts, false},
+    {"baud on Node 1", Node1Calls, false},
+    {"baud on Node 2", Node2Calls, false},
+    {"baud on Node 3", Node3Calls, false},
+    {"baud on Node 4", Node4Calls, false},
+    {"baud on Node 5", Node5Calls, false},
+    {"previously locked out or deleted", LockedOutCalls, false},
+    {"Read Door Bulletin", DoorBulletinsRead, false},
+    {"bad file", BadUploads, false},
+    {"Call 1 for the Day.", DaysLogged, false},
+    {"ASCII graphics mode", AsciiCalls, false},
+    {"ANSI graphics mode", AnsiCalls, false},
+    {"RIPScrip graphics mode", RipCalls, false},
+}};
+
+}  // namespace quorlen

@@ -1,0 +1,56 @@
+#include "analysis/scan_log_line.h"
+
+#include "runtime/number_reading.h"
+
+namespace quorlen {
+
+namespace {
+
+std::string_view Last(std::string_view text, std::size_t count) {
+  return text.size() <= count ? text : text.substr(text.size() - count);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool HoldsPhrase(std::string_view line, const Phrase& phrase) {
+  for (std::size_t at = line.find(phrase.text); at != std::string_view::npos;
+       at = line.find(phrase.text, at + 1)) {
+    const std::size_t after = at + phrase.text.size();
+    if (!phrase.rate || after == line.size() || !IsDigit(line[after])) return true;
+  }
+  return false;
+}
+
+std::string RecordDate(std::string_view line) { return std::string(Last(line, 15).substr(0, 8)); }
+
+std::string_view HourText(std::string_view line) { return Last(line, 6).substr(0, 2); }
+
+int HourOfDay(std::string_view hour_text) {
+  const auto hour = static_cast<float>(TextToNumber(hour_text));
+  for (int h = 0; h < 24; ++h) {
+    if (hour == static_cast<float>(h)) return h;
+  }
+  return -1;
+}
+
+void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress) {
+  const bool record = line.find(kRecordMarker) != std::string_view::npos;
+  if (!stats.start_found && record) {
+    stats.start_date = RecordDate(line);
+    progress.ShowStartDate(stats.start_date);
+    stats.start_found = true;
+  }
+  if (record) stats.end_date = RecordDate(line);
+  progress.ShowReadingDate(stats.end_date, 1);
+  if (record) {
+    const int hour = HourOfDay(HourText(line));
+    if (hour >= 0) stats.hour_calls[hour] += 1.0f;
+  }
+  for (const Phrase& phrase : kPhrases) {
+    if (HoldsPhrase(line, phrase)) stats.Raise(phrase.counter);
+  }
+}
+
+}  // namespace quorlen

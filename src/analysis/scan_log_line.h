@@ -1,0 +1,28 @@
+#ifndef QUORLEN_ANALYSIS_SCAN_LOG_LINE_H_
+#define QUORLEN_ANALYSIS_SCAN_LOG_LINE_H_
+
+#include <string>
+#include <string_view>
+
+#include "analysis/call_stats.h"
+
+namespace quorlen {
+
+// Judges one line of the caller log, without its line end: its record date and hour, if it is a
+// record, and every phrase it holds. This is the rule itself, line by line; CallerLogScan applies
+// the same rule to a whole log streamed in blocks.
+void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress);
+
+// Whether the line holds the phrase; a rate only where no digit follows it.
+bool HoldsPhrase(std::string_view line, const Phrase& phrase);
+
+// The date of a record: the first 8 of its last 15 characters.
+std::string RecordDate(std::string_view line);
+// The hour of a record: the first 2 of its last 6 characters.
+std::string_view HourText(std::string_view line);
+// The hour of the day that an hour text counts under, or -1 for none.
+int HourOfDay(std::string_view hour_text);
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_ANALYSIS_SCAN_LOG_LINE_H_

@@ -1,0 +1,174 @@
+#include "runtime/console.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/cp437.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr std::size_t kOutputBuffer = 1 << 20;
+// The progress screen uses rows 1 to 14.
+constexpr int kFirstRowBelowScreen = 15;
+
+// IBM colour numbers 0 to 7 in the order of the ANSI colour codes.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string ColourSequence(int attribute) {
+  const int foreground = attribute & 15;
+  const int background = (attribute >> 4) & 7;
+  std::string sgr = "\x1b[0;";
+  if (attribute & 128) sgr += "5;";
+  sgr += std::to_string((foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7]);
+  sgr += ";" + std::to_string(40 + kAnsiColour[background]) + "m";
+  return sgr;
+}
+
+bool IsControl(unsigned char c) { return c < 32 || c == 127 || (c >= 128 && c < 160); }
+
+}  // namespace
+
+Console::Console(ConsoleSetting setting, Sink sink) : setting_(setting), sink_(std::move(sink)) {
+  out_.reserve(kOutputBuffer);
+  screen_.set_listener(this);
+}
+
+Console::~Console() { Flush(); }
+
+void Console::ClearScreen() {
+  screen_.ClearScreen();
+  if (!setting_.terminal) return;
+  Append(ColourSequence(screen_.attribute()));
+  Append("\x1b[2J");
+  for (auto& line : shown_) std::fill(std::begin(line), std::end(line), screen_.At(1, 1));
+  shown_attribute_ = screen_.attribute();
+  shown_row_ = shown_column_ = -1;
+  SendCursor();
+}
+
+void Console::ScreenWriteLine(std::string_view text) {
+  screen_.ScreenWriteLine(text);
+  Render();
+}
+
+void Console::WriteText(std::string_view text) {
+  screen_.WriteText(text);
+  Render();
+}
+
+void Console::LineEnd() {
+  screen_.LineEnd();
+  Render();
+}
+
+void Console::BeginRepeatable() {
+  recording_ = true;
+  recorded_.clear();
+}
+
+void Console::Repeat(std::uint64_t times) {
+  recording_ = false;
+  if (!setting_.terminal && !recorded_.empty()) AppendRepeated(recorded_, times);
+}
+
+void Console::OnText(std::string_view text) {
+  if (!setting_.terminal) Append(text);
+}
+
+void Console::OnLineEnd() {
+  if (!setting_.terminal) Append("\r\n");
+}
+
+void Console::Append(std::string_view bytes) {
+  if (recording_) recorded_.append(bytes);
+  if (out_.size() + bytes.size() > kOutputBuffer) Flush();
+  out_.append(bytes);
+}
+
+// Fills the buffer with whole copies of the pattern by doubling, and sends a full buffer of them
+// as often as it is needed rather than filling it again.
+void Console::AppendRepeated(std::string_view pattern, std::uint64_t times) {
+  const std::size_t size = pattern.size();
+  while (times > 0) {
+    const std::uint64_t fit = (kOutputBuffer - out_.size()) / size;
+    if (fit == 0) {
+      Flush();
+      continue;
+    }
+    const bool whole_buffer = out_.empty() && times >= fit;
+    const std::uint64_t count = std::min(times, fit);
+    const std::size_t start = out_.size();
+    out_.append(pattern);
+    while (out_.size() - start < count * size) {
+      const std::size_t have = out_.size() - start;
+      out_.append(out_, start, std::min(have, count * size - have));
+    }
+    times -= count;
+    if (whole_buffer) {
+      for (; times >= count; times -= count) sink_(out_.data(), out_.size());
+    }
+  }
+}
+
+void Console::Flush() {
+  if (!out_.empty()) sink_(out_.data(), out_.size());
+  out_.clear();
+}
+
+void Console::Render() {
+  if (!setting_.terminal) return;
+  const int rows = std::min(setting_.rows, static_cast<int>(Screen::kRows));
+  const int columns = std::min(setting_.columns, static_cast<int>(Screen::kColumns));
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const Screen::Cell& cell = screen_.At(row, column);
+      if (!(cell == shown_[row - 1][column - 1])) SendCell(row, column, cell);
+    }
+  }
+  SendCursor();
+  Flush();
+}
+
+void Console::SendCell(int row, int column, const Screen::Cell& cell) {
+  if (row != shown_row_ || column != shown_column_) {
+    Append("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  }
+  if (cell.attribute != shown_attribute_) Append(ColourSequence(cell.attribute));
+  if (setting_.utf8) {
+    Append(Cp437Glyph(cell.character));
+  } else {
+    const char plain = IsControl(cell.character) ? '?' : static_cast<char>(cell.character);
+    Append(std::string_view(&plain, 1));
+  }
+  shown_[row - 1][column - 1] = cell;
+  shown_attribute_ = cell.attribute;
+  shown_row_ = row;
+  // The terminal's cursor stays in the last column after a write there.
+  shown_column_ = column < setting_.columns ? column + 1 : -1;
+}
+
+void Console::SendCursor() {
+  const int row = std::min(screen_.row(), setting_.rows);
+  const int column = std::min({screen_.column(), static_cast<int>(Screen::kColumns), setting_.columns});
+  if (row == shown_row_ && column == shown_column_) return;
+  Append("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  shown_row_ = row;
+  shown_column_ = column;
+}
+
+void Console::LeaveScreen(bool below) {
+  if (!setting_.terminal) return;
+  Append("\x1b[0m");
+  shown_attribute_ = -1;
+  if (below && screen_.row() < kFirstRowBelowScreen) {
+    const int row = std::min(kFirstRowBelowScreen, setting_.rows);
+    Append("\x1b[" + std::to_string(row) + ";1H");
+    shown_row_ = row;
+    shown_column_ = 1;
+  }
+  Flush();
+}
+
+}  // namespace quorlen

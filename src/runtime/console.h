@@ -1,0 +1,76 @@
+#ifndef QUORLEN_RUNTIME_CONSOLE_H_
+#define QUORLEN_RUNTIME_CONSOLE_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/screen.h"
+
+namespace quorlen {
+
+// How the screen reaches the user: as plain text lines when standard output is redirected, or
+// drawn on a terminal with control sequences.
+struct ConsoleSetting {
+  bool terminal = false;
+  bool utf8 = true;
+  int rows = 25;
+  int columns = 80;
+};
+
+// The console of the run: the screen model, and its bytes on standard output. Redirected, every
+// line end is CR LF and places and colours leave no trace; on a terminal only the cells that
+// changed are sent.
+class Console : private Screen::TextListener {
+ public:
+  using Sink = std::function<void(const char*, std::size_t)>;
+  Console(ConsoleSetting setting, Sink sink);
+  ~Console() override;
+
+  void ClearScreen();
+  void SetColour(int foreground, int background) { screen_.SetColour(foreground, background); }
+  void PlaceCursor(int row, int column) { screen_.PlaceCursor(row, column); }
+  void ScreenWriteLine(std::string_view text);
+  void WriteText(std::string_view text);
+  void LineEnd();
+
+  // Writes that leave the screen as they found it when done again (absolute places, no scroll)
+  // can be repeated by count: Repeat(n) has the effect of doing the writes since BeginRepeatable
+  // n more times.
+  void BeginRepeatable();
+  void Repeat(std::uint64_t times);
+
+  // On a terminal, resets the attributes so that what the shell writes next does not take the
+  // screen's colours, and with `below` takes the cursor under the progress screen's rows.
+  void LeaveScreen(bool below);
+  void Flush();
+
+  const Screen& screen() const { return screen_; }
+  bool terminal() const { return setting_.terminal; }
+
+ private:
+  void OnText(std::string_view text) override;
+  void OnLineEnd() override;
+  void Append(std::string_view bytes);
+  void AppendRepeated(std::string_view pattern, std::uint64_t times);
+  void Render();
+  void SendCell(int row, int column, const Screen::Cell& cell);
+  void SendCursor();
+
+  ConsoleSetting setting_;
+  Sink sink_;
+  Screen screen_;
+  std::string out_;
+  bool recording_ = false;
+  std::string recorded_;
+  // What the terminal shows now.
+  Screen::Cell shown_[Screen::kRows][Screen::kColumns];
+  int shown_attribute_ = -1;
+  int shown_row_ = -1;
+  int shown_column_ = -1;
+};
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_RUNTIME_CONSOLE_H_

@@ -1,0 +1,58 @@
+#ifndef QUORLEN_RUNTIME_RUN_END_H_
+#define QUORLEN_RUNTIME_RUN_END_H_
+
+#include <functional>
+#include <string>
+
+#include "runtime/console.h"
+#include "runtime/run_error.h"
+#include "runtime/text_file.h"
+
+namespace quorlen {
+
+// An interrupt from the keyboard (control-Break) or the system, noticed between steps.
+struct Interrupt {
+  int signal_number;
+};
+
+// Throws Interrupt when one has arrived since the run began.
+void CheckForInterrupt();
+
+// How the process ends: an exit status, or the interrupt that ended the run raised again.
+struct RunOutcome {
+  int status = 0;
+  int signal_number = 0;
+};
+
+// The error trap and the end of the run. Any run-time error raised by the steps ends the run:
+// every file is closed (an unfinished bulletin never replaces the old one), one diagnostic line
+// goes to standard error, and the exit status is the error's number. An error raised while the
+// run is already ending is reported on the screen and followed by the key prompt.
+class RunEnd {
+ public:
+  struct Host {
+    bool keyboard_and_screen_are_console = false;
+    std::function<void(const std::string&)> write_diagnostic;
+    std::function<void()> await_key;
+  };
+  RunEnd(Console& console, FileChannels& files, Host host);
+
+  // Runs the steps with the error trap set, then ends the run.
+  RunOutcome SetErrorTrap(const std::function<void()>& steps);
+
+ private:
+  RunOutcome EndRun();
+  void Report(const RunError& error);
+  void Prompt();
+
+  Console& console_;
+  FileChannels& files_;
+  Host host_;
+  bool ending_ = false;
+  int held_error_ = 0;
+  bool prompt_ = false;
+};
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_RUNTIME_RUN_END_H_

@@ -1,0 +1,59 @@
+#ifndef QUORLEN_RUNTIME_SCREEN_H_
+#define QUORLEN_RUNTIME_SCREEN_H_
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quorlen {
+
+// The 80 x 25 text screen of an IBM PC: a character byte (CP437) and a colour attribute per cell,
+// a cursor, and a current colour. Rows 1 to 24 scroll; row 25 never does.
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 7;
+    bool operator==(const Cell&) const = default;
+  };
+
+  // Told of every text byte and line end, in order, for a copy of the screen's text elsewhere.
+  class TextListener {
+   public:
+    virtual ~TextListener() = default;
+    virtual void OnText(std::string_view text) = 0;
+    virtual void OnLineEnd() = 0;
+  };
+
+  void set_listener(TextListener* listener) { listener_ = listener; }
+
+  void ClearScreen();
+  void SetColour(int foreground, int background);  // error 5 beyond 31 or 15
+  void PlaceCursor(int row, int column);            // error 5 outside the screen
+  void ScreenWriteLine(std::string_view text);
+  // The text at the cursor with no line end after it, as the run's end writes "*Break*".
+  void WriteText(std::string_view text);
+  void LineEnd();
+
+  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  int row() const { return row_; }
+  int column() const { return column_; }  // 81 after a write into column 80
+  std::uint8_t attribute() const { return attribute_; }
+
+ private:
+  void Tell(std::string_view text);
+  void Scroll();
+
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  std::uint8_t attribute_ = 7;
+  TextListener* listener_ = nullptr;
+};
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_RUNTIME_SCREEN_H_

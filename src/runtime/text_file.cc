@@ -1,0 +1,221 @@
+#include "runtime/text_file.h"
+
+#include <cmath>
+
+#include "runtime/number_reading.h"
+#include "runtime/run_error.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr int kEndOfData = -1;
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kEndOfDataByte = 26;
+
+// Bytes that a DOS file name may not hold; a colon is allowed only after a drive letter.
+bool IsRefusedInPath(std::string_view path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c < 32) return true;
+    if (std::string_view("*?\"+,;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos) {
+      return true;
+    }
+    if (c == ':' && i != 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct FileChannels::Channel {
+  bool writing = false;
+  std::string path;       // as given to the open, for the diagnostic line
+  std::string host_path;  // the host file it names
+  std::unique_ptr<HostReader> reader;
+  std::unique_ptr<HostWriter> writer;
+  std::string buffer;
+  std::size_t next = 0;
+  bool data_available = true;
+  int put_back = kEndOfData;
+  bool bare_line_feed = false;
+
+  int NextByte() {
+    if (put_back != kEndOfData) {
+      const int c = put_back;
+      put_back = kEndOfData;
+      return c;
+    }
+    if (!data_available) return kEndOfData;
+    if (next == buffer.size()) {
+      buffer.resize(kBufferSize);
+      buffer.resize(reader->Read(buffer.data(), buffer.size()));
+      next = 0;
+    }
+    if (buffer.empty() || buffer[next] == kEndOfDataByte) {
+      data_available = false;
+      return kEndOfData;
+    }
+    return static_cast<unsigned char>(buffer[next++]);
+  }
+
+  void PutBack(int c) { put_back = c; }
+
+  // Consumes a line feed that directly follows a line-ending CR.
+  void TakeLineFeedAfterCr() {
+    const int c = NextByte();
+    if (c != kLf && c != kEndOfData) PutBack(c);
+  }
+
+  void Flush() {
+    if (buffer.empty()) return;
+    writer->Write(buffer.data(), buffer.size());
+    buffer.clear();
+  }
+};
+
+FileChannels::FileChannels() = default;
+FileChannels::~FileChannels() = default;
+
+FileChannels::Channel& FileChannels::Open(int channel) {
+  if (channel < 1 || channel > 255 || !channels_[channel]) RaiseError(kBadFileNameOrNumber);
+  return *channels_[channel];
+}
+
+FileChannels::Channel& FileChannels::Reading(int channel) {
+  Channel& open = Open(channel);
+  if (open.writing) RaiseError(kBadFileMode, open.path);
+  return open;
+}
+
+FileChannels::Channel& FileChannels::Writing(int channel) {
+  Channel& open = Open(channel);
+  if (!open.writing) RaiseError(kBadFileMode, open.path);
+  return open;
+}
+
+namespace {
+
+void CheckOpen(std::string_view path, int channel, bool channel_in_use) {
+  if (channel < 1 || channel > 255) RaiseError(kBadFileNameOrNumber, std::string(path));
+  if (channel_in_use) RaiseError(kFileAlreadyOpen, std::string(path));
+  if (path.empty()) RaiseError(kBadFileNameOrNumber, "empty file name");
+  if (IsRefusedInPath(path)) RaiseError(kBadFileName, std::string(path));
+}
+
+}  // namespace
+
+void FileChannels::OpenForReading(std::string_view path, int channel) {
+  CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
+  auto open = std::make_unique<Channel>();
+  open->path = std::string(path);
+  open->reader = OpenHostReader(open->path);
+  channels_[channel] = std::move(open);
+}
+
+void FileChannels::OpenForWriting(std::string_view path, int channel) {
+  CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
+  auto open = std::make_unique<Channel>();
+  open->writing = true;
+  open->path = std::string(path);
+  open->host_path = HostPath(open->path);
+  for (const auto& other : channels_) {
+    if (other && HostPath(other->path) == open->host_path) RaiseError(kFileAlreadyOpen, open->path);
+  }
+  open->writer = OpenHostWriter(open->path);
+  channels_[channel] = std::move(open);
+}
+
+void FileChannels::CloseFile(int channel) {
+  if (channel < 1 || channel > 255 || !channels_[channel]) return;
+  Channel& open = *channels_[channel];
+  if (open.writing) {
+    open.Flush();
+    open.writer->Commit();
+  }
+  channels_[channel].reset();
+}
+
+void FileChannels::CloseAllFiles() {
+  for (auto& slot : channels_) {
+    std::unique_ptr<Channel> open = std::move(slot);
+    if (open && open->writing) open->Flush();  // an unfinished file is abandoned as `open` goes
+  }
+}
+
+std::int16_t FileChannels::AtEnd(int channel) {
+  Channel& open = Open(channel);
+  if (open.writing) RaiseError(kBadFileMode, open.path);
+  const int c = open.NextByte();
+  if (c == kEndOfData) return -1;
+  open.PutBack(c);
+  return 0;
+}
+
+std::string FileChannels::ReadLine(int channel) {
+  Channel& open = Open(channel);
+  if (open.writing) RaiseError(kInputPastEndOfFile, open.path);
+  int c = open.NextByte();
+  if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.path);
+  std::string line;
+  bool after_line_feed = false;  // the last byte kept was a line feed inside the line
+  for (; c != kEndOfData; c = open.NextByte()) {
+    if (c == 0) continue;
+    if (c == kCr && !after_line_feed) {
+      open.TakeLineFeedAfterCr();
+      break;
+    }
+    if (c == kLf) open.bare_line_feed = true;
+    after_line_feed = c == kLf;
+    line += static_cast<char>(c);
+  }
+  return line;
+}
+
+std::int16_t FileChannels::ReadInteger(int channel) {
+  Channel& open = Open(channel);
+  if (open.writing) RaiseError(kInputPastEndOfFile, open.path);
+  int c = open.NextByte();
+  if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.path);
+  while (c == ' ') c = open.NextByte();
+  std::string item;
+  bool after_line_feed = false;
+  for (; c != kEndOfData && c != ' ' && c != ',' && !(c == kCr && !after_line_feed);
+       c = open.NextByte()) {
+    if (c == 0) continue;
+    if (c == kLf) open.bare_line_feed = true;
+    after_line_feed = c == kLf;
+    if (c != kCr) item += static_cast<char>(c);
+  }
+  if (c == ' ') {
+    do c = open.NextByte();
+    while (c == ' ');
+    if (c != ',' && c != kCr && c != kEndOfData) open.PutBack(c);
+  }
+  if (c == kCr) open.TakeLineFeedAfterCr();
+  const double value = std::nearbyint(TextToNumber(item));
+  if (value < -32768 || value > 32767) RaiseError(kOverflow, open.path);
+  return static_cast<std::int16_t>(value);
+}
+
+void FileChannels::WriteText(int channel, std::string_view text) {
+  Channel& open = Writing(channel);
+  open.buffer.append(text);
+  if (open.buffer.size() >= kBufferSize) open.Flush();
+}
+
+void FileChannels::WriteLine(int channel, std::string_view text) {
+  WriteText(channel, text);
+  WriteText(channel, "\r\n");
+}
+
+std::size_t FileChannels::ReadBlock(int channel, char* buffer, std::size_t size) {
+  Channel& open = Reading(channel);
+  return open.reader->Read(buffer, size);
+}
+
+bool FileChannels::SawBareLineFeed(int channel) { return Open(channel).bare_line_feed; }
+
+}  // namespace quorlen

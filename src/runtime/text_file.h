@@ -1,0 +1,53 @@
+#ifndef QUORLEN_RUNTIME_TEXT_FILE_H_
+#define QUORLEN_RUNTIME_TEXT_FILE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/host_files.h"
+
+namespace quorlen {
+
+// The numbered file channels (1 to 255) through which every file is read or written, with the
+// byte rules of DOS text files: a CR ends a line, byte 26 ends the data, NUL is dropped.
+class FileChannels {
+ public:
+  FileChannels();
+  ~FileChannels();
+
+  void OpenForReading(std::string_view path, int channel);
+  void OpenForWriting(std::string_view path, int channel);
+  void CloseFile(int channel);
+  // Closes every channel. A file still being written then was never finished: its waiting bytes
+  // are written out, but it does not replace the file at its path.
+  void CloseAllFiles();
+
+  // -1 when no byte can be read any more, else 0.
+  std::int16_t AtEnd(int channel);
+  std::string ReadLine(int channel);
+  std::int16_t ReadInteger(int channel);
+  void WriteText(int channel, std::string_view text);
+  void WriteLine(int channel, std::string_view text);
+
+  // The file's raw bytes, for readers that apply the line rules themselves; 0 at its end.
+  std::size_t ReadBlock(int channel, char* buffer, std::size_t size);
+
+  // Whether any line feed read so far from the channel was not part of a CR LF pair.
+  bool SawBareLineFeed(int channel);
+
+ private:
+  struct Channel;
+  Channel& Open(int channel);
+  Channel& Reading(int channel);
+  Channel& Writing(int channel);
+
+  std::array<std::unique_ptr<Channel>, 256> channels_;
+};
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_RUNTIME_TEXT_FILE_H_
