@@ -1,0 +1,249 @@
+#include "runtime/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
+
+#include "runtime/command_line.h"
+#include "runtime/number_reading.h"
+#include "runtime/run_error.h"
+#include "support/temp_dir.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::string_literals;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+int ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// Every line ReadLine gives until AtEnd.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  TempDir dir;
+  WriteFile(dir / "f", bytes);
+  FileChannels files;
+  files.OpenForReading(dir / "f", 1);
+  std::vector<std::string> lines;
+  while (files.AtEnd(1) != -1) lines.push_back(files.ReadLine(1));
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(ReadLine, LineEndRules) {
+  const struct {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"ab\r\ncd", {"ab", "cd"}},
+      {"ab\r\n\r\n", {"ab", ""}},
+      {"ab\rcd\r\n", {"ab", "cd"}},
+      {"ab\ncd\r\n", {"ab\ncd"}},
+      {"ab\n\rcd\r\n", {"ab\n\rcd"}},
+      {"ab\n\r\rcd", {"ab\n\r", "cd"}},
+      {"ab\n\n\rx\r", {"ab\n\n\rx"}},
+      {"ab\x1a" "cd\r\n", {"ab"}},
+      {"\x1a", {}},
+      {"a\0b\r\n"s, {"ab"}},
+      {"ab\r\n\0"s, {"ab", ""}},
+      {"ab\r\0\ncd\r"s, {"ab", "\ncd"}},
+      {"ab\r\n\ncd", {"ab", "\ncd"}},
+      {"ab\n\0\rcd\r"s, {"ab\n\rcd"}},
+      {"\xcd\x1b[0m\r\n", {"\xcd\x1b[0m"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(LinesOf(c.bytes), c.lines);
+  }
+}
+
+TEST(ReadLine, LongLinesAcrossBuffersAndPastTheEnd) {
+  const std::string line(300000, 'x');
+  EXPECT_EQ(LinesOf(line + "\r\n" + line), (Lines{line, line}));
+  TempDir dir;
+  WriteFile(dir / "f", "only\r\n");
+  FileChannels files;
+  files.OpenForReading(dir / "f", 1);
+  EXPECT_EQ(files.ReadLine(1), "only");
+  EXPECT_EQ(files.AtEnd(1), -1);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(1); }), kInputPastEndOfFile);
+  EXPECT_EQ(ErrorOf([&] { files.ReadInteger(1); }), kInputPastEndOfFile);
+}
+
+TEST(ReadInteger, ItemsAndRounding) {
+  const struct {
+    std::string bytes;
+    int value;
+    std::string rest;  // what ReadLine reads after the item
+  } cases[] = {
+      {"3\r\nnext", 3, "next"},   {"  3 nodes\r\n", 3, "nodes"}, {"x\r\n", 0, ""},
+      {"\r\nnext", 0, "next"},    {"-2", -2, ""},                {"2.5", 2, ""},
+      {"3.5", 4, ""},             {"-2.5\r\n", -2, ""},          {"32767", 32767, ""},
+      {"-32768", -32768, ""},     {"5,6\r\n", 5, "6"},           {"5  ,6", 5, "6"},
+      {"5  6", 5, "6"},           {"&H1F\r\n", 31, ""},          {"&O17", 15, ""},
+      {"1\n\r2\r\nz", 12, "z"},   {"4\0" "2\r\n"s, 42, ""},       {"1E2", 100, ""},
+      {"   ", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    TempDir dir;
+    WriteFile(dir / "f", c.bytes);
+    FileChannels files;
+    files.OpenForReading(dir / "f", 1);
+    EXPECT_EQ(files.ReadInteger(1), c.value);
+    EXPECT_EQ(files.AtEnd(1) == -1 ? "" : files.ReadLine(1), c.rest);
+  }
+}
+
+TEST(ReadInteger, OutOfRangeIsOverflow) {
+  for (const char* bytes : {"40000", "-32769", "32767.5", "1E10"}) {
+    TempDir dir;
+    WriteFile(dir / "f", bytes);
+    FileChannels files;
+    files.OpenForReading(dir / "f", 1);
+    EXPECT_EQ(ErrorOf([&] { files.ReadInteger(1); }), kOverflow) << bytes;
+  }
+}
+
+TEST(TextToNumber, NumberReadingRule) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"07", 7},        {" 9", 9},        {"7:", 7},        {"", 0},          {"1 2", 12},
+      {" - 5", -5},     {"+3", 3},        {"\t4\n2", 42},   {"1.5", 1.5},     {".25", 0.25},
+      {"1.2.3", 1.2},   {"2e3", 2000},    {"2D2", 200},     {"2E", 2},        {"5E-1", 0.5},
+      {"&HFF", 255},    {"&hff", 255},    {"&O777", 511},   {"&777", 511},    {"&H 1", 0},
+      {"  &H10", 16},   {"&8", 0},        {"of", 0},        {"-", 0},         {"12x3", 12},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextToNumber(c.text), c.value) << c.text;
+  EXPECT_EQ(ErrorOf([] { TextToNumber("1E999"); }), kOverflow);
+}
+
+TEST(CommandLineText, SkipsBlanksCutsAndUpperCases) {
+  EXPECT_EQ(CommandLineText("  c:\\bbs\\caller.log"), "C:\\BBS\\CALLER.LOG");
+  EXPECT_EQ(CommandLineText("log.txt  "), "LOG.TXT  ");
+  EXPECT_EQ(CommandLineText("\tx"), "\tX");
+  EXPECT_EQ(CommandLineText("ab\rcd"), "AB");
+  EXPECT_EQ(CommandLineText(""), "");
+  EXPECT_EQ(CommandLineText("\xe4x"), "\xe4X");
+  EXPECT_EQ(CommandTail({"a", "b c"}), "a b c");
+}
+
+TEST(Writing, BytesAsWrittenAndOldContentReplaced) {
+  TempDir dir;
+  WriteFile(dir / "f", std::string(1000, 'o'));
+  FileChannels files;
+  files.OpenForWriting(dir / "f", 1);
+  const std::string line83(83, '\xcd');
+  files.WriteLine(1, line83);
+  files.WriteText(1, "tail");
+  files.CloseFile(1);
+  EXPECT_EQ(ReadFile(dir / "f"), line83 + "\r\ntail");
+  files.OpenForWriting(dir / "f", 1);
+  files.CloseFile(1);
+  EXPECT_EQ(ReadFile(dir / "f"), "");
+  files.CloseFile(1);  // not open: nothing happens
+}
+
+TEST(Writing, UnfinishedFileNeverReplacesTheOldOne) {
+  TempDir dir;
+  WriteFile(dir / "f", "old");
+  FileChannels files;
+  files.OpenForWriting(dir / "f", 1);
+  files.WriteLine(1, "new");
+  files.CloseAllFiles();
+  EXPECT_EQ(ReadFile(dir / "f"), "old");
+  EXPECT_EQ(testing::ListDirectory(dir.path()), "f");
+}
+
+TEST(Writing, NewFileGetsOrdinaryPermissionsAndReplacedFileKeepsItsOwn) {
+  TempDir dir;
+  const mode_t old_mask = umask(022);
+  FileChannels files;
+  files.OpenForWriting(dir / "new", 1);
+  files.CloseFile(1);
+  WriteFile(dir / "kept", "x");
+  chmod((dir / "kept").c_str(), 0640);
+  files.OpenForWriting(dir / "kept", 1);
+  files.CloseFile(1);
+  umask(old_mask);
+  struct stat st;
+  stat((dir / "new").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  stat((dir / "kept").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(Writing, SymbolicLinkKeepsPointingAtTheNewContent) {
+  TempDir dir;
+  WriteFile(dir / "target", "old");
+  ASSERT_EQ(symlink("target", (dir / "link").c_str()), 0);
+  FileChannels files;
+  files.OpenForWriting(dir / "link", 1);
+  files.WriteText(1, "new");
+  files.CloseFile(1);
+  EXPECT_EQ(ReadFile(dir / "target"), "new");
+  struct stat st;
+  lstat((dir / "link").c_str(), &st);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(Paths, CaseInsensitiveLookupAndBackslashes) {
+  TempDir dir;
+  mkdir((dir / "Bbs").c_str(), 0755);
+  WriteFile(dir / "Bbs/Caller.Log", "x\r\n");
+  FileChannels files;
+  files.OpenForReading(dir / "BBS\\CALLER.LOG", 1);
+  EXPECT_EQ(files.ReadLine(1), "x");
+  files.CloseFile(1);
+  files.OpenForWriting(dir / "BBS/NEW.TXT", 1);
+  files.CloseFile(1);
+  EXPECT_EQ(testing::ListDirectory(dir / "Bbs"), "Caller.Log NEW.TXT");
+}
+
+TEST(Errors, OpenAndChannelFailures) {
+  TempDir dir;
+  WriteFile(dir / "f", "x");
+  mkdir((dir / "sub").c_str(), 0755);
+  FileChannels files;
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "missing", 1); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "nodir/f", 1); }), kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting(dir / "nodir/f", 1); }), kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "sub", 1); }), kPathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting(dir / "sub", 1); }), kPathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("", 1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "f", 0); }), kBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "f", 256); }), kBadFileNameOrNumber);
+  for (const char* name : {"a*b", "a?b", "a\"b", "a+b", "a,b", "a;b", "a<b", "a=b", "a>b",
+                           "a[b", "a]b", "a|b", "ab:c", "a\tb"}) {
+    EXPECT_EQ(ErrorOf([&] { files.OpenForReading(name, 1); }), kBadFileName) << name;
+  }
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("C:NOFILE", 1); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.AtEnd(1); }), kBadFileNameOrNumber);
+  files.OpenForReading(dir / "f", 1);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "f", 1); }), kFileAlreadyOpen);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting(dir / "f", 2); }), kFileAlreadyOpen);
+  EXPECT_EQ(ErrorOf([&] { files.WriteLine(1, "x"); }), kBadFileMode);
+  files.CloseFile(1);
+  files.OpenForWriting(dir / "g", 1);
+  EXPECT_EQ(ErrorOf([&] { files.AtEnd(1); }), kBadFileMode);
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(1); }), kInputPastEndOfFile);
+  files.CloseAllFiles();
+}
+
+}  // namespace
+}  // namespace quorlen
