@@ -1,0 +1,146 @@
+#include "analysis/log_stream_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "analysis/scan_log_line.h"
+#include "runtime/text_file.h"
+#include "support/recording_progress.h"
+#include "support/temp_dir.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::string_literals;
+
+struct Result {
+  CallStats stats;
+  std::string events;
+  bool operator==(const Result&) const = default;
+};
+
+void PrintTo(const Result& result, std::ostream* out) {
+  *out << result.events << " start=" << ::testing::PrintToString(result.stats.start_date)
+       << " end=" << ::testing::PrintToString(result.stats.end_date) << " counters:";
+  for (float c : result.stats.counters) *out << " " << c;
+  *out << " hours:";
+  for (float h : result.stats.hour_calls) *out << " " << h;
+}
+
+// The rule itself: ReadLine until AtEnd, and ScanLogLine for each line.
+Result LineByLine(const std::string& log) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "log", log);
+  FileChannels files;
+  files.OpenForReading(dir / "log", 1);
+  Result result;
+  RecordingProgress progress(true);
+  while (files.AtEnd(1) != -1) ScanLogLine(files.ReadLine(1), result.stats, progress);
+  progress.Close();
+  result.events = progress.events;
+  return result;
+}
+
+Result Streamed(const std::string& log, std::size_t block, CandidateFinder finder) {
+  Result result;
+  RecordingProgress progress(true);
+  CallerLogScan scan(result.stats, progress, finder);
+  for (std::size_t at = 0; at < log.size() && !scan.done(); at += block) {
+    scan.Feed(std::string_view(log).substr(at, block));
+  }
+  scan.Finish();
+  progress.Close();
+  result.events = progress.events;
+  return result;
+}
+
+const CandidateFinder kFinders[] = {FindCandidatesPortably, FindCandidatesAvx2};
+
+bool CanRunAvx2() { return BestCandidateFinder() == FindCandidatesAvx2; }
+
+// A log with every line rule and record shape that matters, in CR LF lines around them.
+std::string EdgeCaseLog() {
+  std::string log;
+  for (int i = 0; i < 40; ++i) {
+    log += "08-26-94 10:0" + std::to_string(i % 10) + "  Connect at 14400 baud on Node 2\r\n";
+    log += "Call 1 for the Day.\r\nANSI graphics mode\r\n";
+    log += "BOB logged off at 08-" + std::to_string(10 + i % 3) + "-94 1" + std::to_string(i % 10) + ":44.\r\n";
+  }
+  log += "at 2\0" "400 baud, Read\0 Bulletin\r\n"s;
+  log += "logged off at\r\n\r\n\r\nlogged off at 08-30-94 07:00.\n\rtail\r\n";
+  log += "at 1200\nat 12000\r\r\n\n\r\nat 24000 logged off at 01-02-94 22:01.\r\n";
+  log += "x\r\0\nlogged off at 12\r\n\0logged off at 1\0"s;
+  log += std::string(5000, 'z') + "Keyboard input logged off at 08-31-94 13:13." + std::string(3000, 'y') + "\r\n";
+  log += "previously locked out or deleted\r\nlogged off at 09-01-94 05:05.";
+  return log;
+}
+
+TEST(CallerLogScan, EveryBlockSizeGivesTheResultOfTheLineRule) {
+  const std::string log = EdgeCaseLog();
+  const Result expected = LineByLine(log);
+  for (const CandidateFinder finder : kFinders) {
+    if (finder == FindCandidatesAvx2 && !CanRunAvx2()) continue;
+    for (std::size_t block = 1; block <= 200; ++block) {
+      ASSERT_EQ(Streamed(log, block, finder), expected) << "block " << block;
+    }
+    for (const std::size_t block : {1000, 4095, 4096, 65536, 200000}) {
+      ASSERT_EQ(Streamed(log, block, finder), expected) << "block " << block;
+    }
+  }
+}
+
+// Random logs of the bytes that the rules care about: phrase pieces, markers, dates, CR, LF,
+// NUL and byte 26.
+std::string RandomLog(std::mt19937& random) {
+  static const char* const kPieces[] = {
+      "at ",  "1200", "0", "2400", "12000", " baud", "baud on Node ", "3", "logged off at ",
+      "08-26-94 ", "12:34.", "Call 1 for the Day.", "Read ", "Door ", "Bulletin", "x", "  ",
+      "\r",   "\n",   "\r\n", "\0", "\x1a", "ASCII graphics mode", "bad file", "7", "\xff"};
+  std::uniform_int_distribution<int> piece(0, sizeof kPieces / sizeof kPieces[0] - 1);
+  std::uniform_int_distribution<int> length(0, 400);
+  std::string log;
+  for (int n = length(random); n > 0; --n) {
+    const int p = piece(random);
+    // The NUL piece is one byte; the 26 is rare, since it ends the data.
+    if (kPieces[p][0] == '\x1a' && random() % 8 != 0) continue;
+    log += kPieces[p][0] == '\0' ? "\0"s : std::string(kPieces[p]);
+  }
+  return log;
+}
+
+TEST(CallerLogScan, RandomLogsGiveTheResultOfTheLineRule) {
+  std::mt19937 random(1994);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::string log = RandomLog(random);
+    const Result expected = LineByLine(log);
+    const std::size_t block = 1 + random() % 97;
+    for (const CandidateFinder finder : kFinders) {
+      if (finder == FindCandidatesAvx2 && !CanRunAvx2()) continue;
+      ASSERT_EQ(Streamed(log, block, finder), expected)
+          << ::testing::PrintToString(log) << " block " << block;
+    }
+  }
+}
+
+TEST(CallerLogScan, LogWithoutCarriageReturnsIsOneLine) {
+  std::string log;
+  for (int i = 0; i < 20000; ++i) log += "Call 1 for the Day.\nlogged off at 08-26-94 12:00.\n";
+  Result result = Streamed(log, 65536, BestCandidateFinder());
+  EXPECT_EQ(result.stats[DaysLogged], 1.0f);
+  // The last 15 bytes of the one line are "8-26-94 12:00." and its final line feed.
+  EXPECT_EQ(result.stats.end_date, "8-26-94 ");
+  EXPECT_EQ(result.stats.hour_calls[12], 1.0f);
+  EXPECT_EQ(result.events, "start '8-26-94 '|reading '8-26-94 ' x1|");
+}
+
+TEST(CallerLogScan, ByteTwentySixEndsTheData) {
+  Result result = Streamed("Call 1 for the Day.\r\nab\x1a" "Call 1 for the Day.\r\n", 3,
+                           BestCandidateFinder());
+  EXPECT_EQ(result.stats[DaysLogged], 1.0f);
+  EXPECT_EQ(result.events, "reading '' x2|");
+}
+
+}  // namespace
+}  // namespace quorlen
