@@ -131,7 +131,7 @@ TEST(CallerLogScan, LogWithoutCarriageReturnsIsOneLine) {
   EXPECT_EQ(result.stats[DaysLogged], 1.0f);
   // The last 15 bytes of the one line are "8-26-94 12:00." and its final line feed.
   EXPECT_EQ(result.stats.end_date, "8-26-94 ");
-  EXPECT_EQ(result.stats.hour_calls[12], 1.0f);
+  EXPECT_EQ(result.stats.hour_calls[2], 1.0f);  // "2:" of "2:00.\n"
   EXPECT_EQ(result.events, "start '8-26-94 '|reading '8-26-94 ' x1|");
 }
 
