@@ -14,35 +14,40 @@ namespace {
 
 constexpr std::size_t kBlock = 64;
 
-struct Masks {
-  std::uint64_t cr = 0;
-  std::uint64_t lf = 0;
-  std::uint64_t rare = 0;  // NUL or 26
-};
+bool IsRare(char c) { return c == 0 || c == 26; }
 
-Masks BlockMasks(const char* block) {
-  Masks masks;
+// How many whole blocks from `data` on need no rewriting, given that the byte before `data` is
+// a raw byte and that a CR there ended a line: no NUL, no 26, no line feed but right after a CR.
+std::size_t PlainBlocks(const char* data, std::size_t blocks) {
+  std::size_t b = 0;
 #if defined(__SSE2__)
-  for (int part = 0; part < 4; ++part) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-    const auto bits = [&](char c) {
-      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(
-                 _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
-             << (16 * part);
-    };
-    masks.cr |= bits('\r');
-    masks.lf |= bits('\n');
-    masks.rare |= bits(0) | bits(26);
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sub = _mm_set1_epi8(26);
+  const __m128i zero = _mm_setzero_si128();
+  for (; b < blocks; ++b) {
+    __m128i bad = zero;
+    for (int part = 0; part < 4; ++part) {
+      const char* p = data + kBlock * b + 16 * part;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+      const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(v, lf));
+      bad = _mm_or_si128(bad, _mm_or_si128(lone_lf, _mm_or_si128(_mm_cmpeq_epi8(v, zero),
+                                                                  _mm_cmpeq_epi8(v, sub))));
+    }
+    if (_mm_movemask_epi8(bad) != 0) break;
   }
 #else
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (block[i] == '\r') masks.cr |= bit;
-    if (block[i] == '\n') masks.lf |= bit;
-    if (block[i] == 0 || block[i] == 26) masks.rare |= bit;
+  for (; b < blocks; ++b) {
+    const char* p = data + kBlock * b;
+    bool bad = false;
+    for (std::size_t i = 0; i < kBlock && !bad; ++i) {
+      bad = IsRare(p[i]) || (p[i] == '\n' && p[i - 1] != '\r');
+    }
+    if (bad) break;
   }
 #endif
-  return masks;
+  return b;
 }
 
 }  // namespace
@@ -51,9 +56,11 @@ Masks BlockMasks(const char* block) {
 // follows a CR: then every CR ends a line and every line feed is consumed by one.
 bool LogNormalizer::IsPlain(const char* block, std::size_t size) const {
   if (size != kBlock || after_line_feed_) return false;
-  const Masks masks = BlockMasks(block);
-  const std::uint64_t follows_cr = (masks.cr << 1) | (after_ending_cr_ ? 1 : 0);
-  return masks.rare == 0 && (masks.lf & ~follows_cr) == 0;
+  if (block[0] == '\n' && !after_ending_cr_) return false;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    if (IsRare(block[i]) || (i > 0 && block[i] == '\n' && block[i - 1] != '\r')) return false;
+  }
+  return true;
 }
 
 std::size_t LogNormalizer::Normalize(char* data, std::size_t size) {
@@ -62,18 +69,20 @@ std::size_t LogNormalizer::Normalize(char* data, std::size_t size) {
   std::size_t out = 0;
   while (in < size) {
     const std::size_t block = std::min(kBlock, size - in);
-    if (IsPlain(data + in, block)) {
-      if (out != in) std::memmove(data + out, data + in, block);
-      const char last = data[in + block - 1];
-      after_ending_cr_ = last == '\r';
-      line_open_ = last != '\r' && last != '\n';
-      in += block;
-      out += block;
-    } else {
+    if (!IsPlain(data + in, block)) {
       out += NormalizeSlowly(data + in, block, data + out);
       in += block;
       if (ended_) break;
+      continue;
     }
+    // After one plain block, the byte before the next is a raw one and its CR ended a line.
+    const std::size_t run = kBlock * (1 + PlainBlocks(data + in + kBlock, (size - in) / kBlock - 1));
+    const char last = data[in + run - 1];
+    if (out != in) std::memmove(data + out, data + in, run);
+    after_ending_cr_ = last == '\r';
+    line_open_ = last != '\r' && last != '\n';
+    in += run;
+    out += run;
   }
   return out;
 }

@@ -34,6 +34,24 @@ std::uint32_t Load32(const char* p) {
   return value;
 }
 
+std::uint64_t Load64(const char* p) {
+  std::uint64_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+// A portable build has no popcount instruction, and the library call costs more than this.
+int CountBits(std::uint64_t x) {
+#if defined(__POPCNT__) || !defined(__x86_64__)
+  return CountBits(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+#endif
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The phrases grouped by their first byte, each with its first and last four bytes for a quick
@@ -56,21 +74,27 @@ class PhraseIndex {
     if (p[0] == 'a' && p[1] == 't' && p[2] == ' ' && IsDigit(p[3])) {
       if (const int rate = RateAt(p + 3); rate != kNoMatch) return rate;
     }
+    const std::uint32_t head = Load32(p);
     for (const Entry& entry : by_first_byte_[static_cast<unsigned char>(p[0])]) {
-      if (Load32(p) == entry.head && Load32(p + entry.text.size() - 4) == entry.tail &&
-          std::memcmp(p, entry.text.data(), entry.text.size()) == 0) {
-        return entry.counter;
-      }
+      if (head == entry.head && entry.Matches(p)) return entry.counter;
     }
     return kNoMatch;
   }
 
  private:
+  // A phrase of 8 to 32 bytes, compared as the 64-bit words at its start and end and, when it is
+  // longer than 16 bytes, the two words before the last 8 bytes' word as well.
   struct Entry {
     std::string_view text;
     std::uint32_t head;
-    std::uint32_t tail;
+    std::uint64_t words[4];
     int counter;
+
+    bool Matches(const char* p) const {
+      const std::size_t size = text.size();
+      if (Load64(p) != words[0] || Load64(p + size - 8) != words[1]) return false;
+      return size <= 16 || (Load64(p + 8) == words[2] && Load64(p + size - 16) == words[3]);
+    }
   };
   struct Rate {
     std::string_view digits;
@@ -78,8 +102,14 @@ class PhraseIndex {
   };
 
   void Add(std::string_view text, int counter) {
-    by_first_byte_[static_cast<unsigned char>(text[0])].push_back(
-        {text, Load32(text.data()), Load32(text.data() + text.size() - 4), counter});
+    const char* t = text.data();
+    const std::size_t size = text.size();
+    by_first_byte_[static_cast<unsigned char>(t[0])].push_back(
+        {text,
+         Load32(t),
+         {Load64(t), Load64(t + size - 8), size > 16 ? Load64(t + 8) : 0,
+          size > 16 ? Load64(t + size - 16) : 0},
+         counter});
   }
 
   // A rate counts when the whole run of digits after "at " is the rate.
@@ -167,6 +197,7 @@ void CallerLogScan::ScanRange(std::size_t from, std::size_t to) {
   const std::size_t blocks = (to - from + kBlock - 1) / kBlock;
   if (blocks == 0) return;
   finder_(buffer_ + from, blocks, masks_.get());
+  const PhraseIndex& phrases = Phrases();
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t base = from + b * kBlock;
     std::uint64_t candidates = masks_[b].candidates;
@@ -178,10 +209,10 @@ void CallerLogScan::ScanRange(std::size_t from, std::size_t to) {
     }
     for (; candidates != 0; candidates &= candidates - 1) {
       const int at = std::countr_zero(candidates);
-      const int match = Phrases().Match(buffer_ + base + at);
+      const int match = phrases.Match(buffer_ + base + at);
       if (match == kNoMatch) continue;
       const std::uint64_t below = (std::uint64_t{1} << at) - 1;
-      const std::uint64_t line = lines_ended_ + std::popcount(ends & below);
+      const std::uint64_t line = lines_ended_ + CountBits(ends & below);
       if (last_counted_[match] == line + 1) continue;
       last_counted_[match] = line + 1;
       if (match != kMarker) {
@@ -192,7 +223,7 @@ void CallerLogScan::ScanRange(std::size_t from, std::size_t to) {
       record_line_ = line + 1;
     }
     TakeRecordIfEnded(base, ends);
-    lines_ended_ += std::popcount(ends);
+    lines_ended_ += CountBits(ends);
   }
 }
 
@@ -200,7 +231,7 @@ void CallerLogScan::ScanRange(std::size_t from, std::size_t to) {
 void CallerLogScan::TakeRecordIfEnded(std::size_t base, std::uint64_t ends) {
   if (record_line_ == 0) return;
   std::uint64_t nth = record_line_ - 1 - lines_ended_;
-  if (nth >= static_cast<std::uint64_t>(std::popcount(ends))) return;
+  if (nth >= static_cast<std::uint64_t>(CountBits(ends))) return;
   for (; nth > 0; --nth) ends &= ends - 1;
   TakeRecord(base + static_cast<std::size_t>(std::countr_zero(ends)));
 }
@@ -218,13 +249,15 @@ void CallerLogScan::TakeRecord(std::size_t line_end) {
       break;
     }
   }
-  std::string tail(begin, end);
-  std::transform(tail.begin(), tail.end(), tail.begin(), RestoreLineByte);
-  const std::string date = RecordDate(tail);
+  char tail_bytes[15];
+  const auto tail_size = static_cast<std::size_t>(end - begin);
+  std::transform(begin, end, tail_bytes, RestoreLineByte);
+  const std::string_view tail(tail_bytes, tail_size);
+  const std::string_view date = RecordDate(tail);
   if (!stats_.start_found) {
     ShowLinesBefore(line);
     stats_.start_date = date;
-    progress_.ShowStartDate(date);
+    progress_.ShowStartDate(stats_.start_date);
     stats_.start_found = true;
   }
   if (date != stats_.end_date) {

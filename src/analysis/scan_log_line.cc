@@ -23,7 +23,7 @@ bool HoldsPhrase(std::string_view line, const Phrase& phrase) {
   return false;
 }
 
-std::string RecordDate(std::string_view line) { return std::string(Last(line, 15).substr(0, 8)); }
+std::string_view RecordDate(std::string_view line) { return Last(line, 15).substr(0, 8); }
 
 std::string_view HourText(std::string_view line) { return Last(line, 6).substr(0, 2); }
 
@@ -38,11 +38,11 @@ int HourOfDay(std::string_view hour_text) {
 void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress) {
   const bool record = line.find(kRecordMarker) != std::string_view::npos;
   if (!stats.start_found && record) {
-    stats.start_date = RecordDate(line);
+    stats.start_date = std::string(RecordDate(line));
     progress.ShowStartDate(stats.start_date);
     stats.start_found = true;
   }
-  if (record) stats.end_date = RecordDate(line);
+  if (record) stats.end_date = std::string(RecordDate(line));
   progress.ShowReadingDate(stats.end_date, 1);
   if (record) {
     const int hour = HourOfDay(HourText(line));

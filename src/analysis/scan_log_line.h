@@ -17,7 +17,7 @@ void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress
 bool HoldsPhrase(std::string_view line, const Phrase& phrase);
 
 // The date of a record: the first 8 of its last 15 characters.
-std::string RecordDate(std::string_view line);
+std::string_view RecordDate(std::string_view line);
 // The hour of a record: the first 2 of its last 6 characters.
 std::string_view HourText(std::string_view line);
 // The hour of the day that an hour text counts under, or -1 for none.

@@ -1,0 +1,77 @@
+// Micro-benchmarks of the caller-log scan on a log held in memory.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "analysis/log_stream_scanner.h"
+#include "analysis/scan_log_line.h"
+
+namespace quorlen {
+namespace {
+
+class NoProgress : public ScanProgress {
+ public:
+  void ShowStartDate(const std::string&) override {}
+  void ShowReadingDate(const std::string&, std::uint64_t) override {}
+};
+
+// About 32 MiB of CR LF lines shaped like a real log's.
+const std::string& Log() {
+  static const std::string log = [] {
+    const char* const kLines[] = {
+        "08-26-94 14:05  Connect at 14400 baud on Node 2",
+        "08-26-94 14:05  JOHN SMITH on line",
+        "08-26-94 14:05  ANSI graphics mode",
+        "08-26-94 14:07  Read Bulletin 3",
+        "08-26-94 14:09  Downloaded QUORL21.ZIP",
+        "08-26-94 14:10  Entered message to ALL",
+        "08-26-94 14:11  JOHN SMITH logged off at 08-26-94 14:11.",
+    };
+    std::string text;
+    while (text.size() < (32u << 20)) {
+      for (const char* line : kLines) text += std::string(line) + "\r\n";
+    }
+    return text;
+  }();
+  return log;
+}
+
+void Streamed(benchmark::State& state, CandidateFinder finder) {
+  const std::string& log = Log();
+  for (auto _ : state) {
+    CallStats stats;
+    NoProgress progress;
+    CallerLogScan scan(stats, progress, finder);
+    scan.Feed(log);
+    scan.Finish();
+    benchmark::DoNotOptimize(stats);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
+}
+
+void BM_StreamedScanAvx2(benchmark::State& state) { Streamed(state, FindCandidatesAvx2); }
+void BM_StreamedScanPortable(benchmark::State& state) { Streamed(state, FindCandidatesPortably); }
+
+// The straightforward way: split into lines and search for each phrase in turn.
+void BM_LineByLineSearches(benchmark::State& state) {
+  const std::string& log = Log();
+  for (auto _ : state) {
+    CallStats stats;
+    NoProgress progress;
+    std::string_view rest = log;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\r');
+      ScanLogLine(rest.substr(0, end), stats, progress);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+    }
+    benchmark::DoNotOptimize(stats);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
+}
+
+BENCHMARK(BM_StreamedScanAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamedScanPortable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineByLineSearches)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace quorlen
