@@ -28,12 +28,6 @@ constexpr int kMarker = kCounterCount;
 constexpr int kNoMatch = -1;
 constexpr int kUnknownHour = -2;
 
-std::uint32_t Load32(const char* p) {
-  std::uint32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
 std::uint64_t Load64(const char* p) {
   std::uint64_t value;
   std::memcpy(&value, p, sizeof value);
@@ -54,77 +48,132 @@ int CountBits(std::uint64_t x) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The phrases grouped by their first byte, each with its first and last four bytes for a quick
-// test before the full comparison. Connect rates are looked up by their digits instead.
+// Finds the phrase that begins at a candidate with one table lookup: the first seven bytes of
+// every phrase tell it from the others, but for the node phrases, which differ only in their
+// digit, and for "at 1200" and "at 2400", which begin "at 12000" and "at 24000". A line holds
+// about one candidate, and chains of comparisons cost more in mispredicted branches than the
+// lookup does.
 class PhraseIndex {
  public:
   PhraseIndex() {
     for (const Phrase& phrase : kPhrases) {
       if (phrase.rate) {
-        rates_.push_back({phrase.text.substr(3), phrase.counter});
+        AddRate(phrase.text, phrase.counter);
+      } else if (phrase.text.starts_with(kNodePhrase)) {
+        Slot& slot = Add(phrase.text, Slot::kNode);
+        slot.counter = phrase.counter - (phrase.text.back() - '1');
       } else {
-        Add(phrase.text, phrase.counter);
+        Add(phrase.text, Slot::kPhrase).counter = phrase.counter;
       }
     }
-    Add(kRecordMarker, kMarker);
+    Add(kRecordMarker, Slot::kPhrase).counter = kMarker;
+    ChooseMultiplier();
   }
 
   // The phrase that begins at p, or kNoMatch. No two phrases can begin at the same place.
   int Match(const char* p) const {
-    if (p[0] == 'a' && p[1] == 't' && p[2] == ' ' && IsDigit(p[3])) {
-      if (const int rate = RateAt(p + 3); rate != kNoMatch) return rate;
-    }
-    const std::uint32_t head = Load32(p);
-    for (const Entry& entry : by_first_byte_[static_cast<unsigned char>(p[0])]) {
-      if (head == entry.head && entry.Matches(p)) return entry.counter;
+    const std::uint64_t key = Load64(p) & kKeyMask;
+    const Slot& slot = table_[SlotOf(key)];
+    if (slot.key != key) return kNoMatch;
+    switch (slot.kind) {
+      case Slot::kPhrase:
+        return slot.Matches(p) ? slot.counter : kNoMatch;
+      case Slot::kNode:
+        return (slot.Matches(p) && p[13] >= '1' && p[13] <= '5') ? slot.counter + (p[13] - '1')
+                                                                   : kNoMatch;
+      case Slot::kRate:
+        if (!IsDigit(p[7])) return slot.counter;
+        return (p[7] == slot.fifth_digit && !IsDigit(p[8])) ? slot.longer_counter : kNoMatch;
     }
     return kNoMatch;
   }
 
  private:
-  // A phrase of 8 to 32 bytes, compared as the 64-bit words at its start and end and, when it is
-  // longer than 16 bytes, the two words before the last 8 bytes' word as well.
-  struct Entry {
-    std::string_view text;
-    std::uint32_t head;
-    std::uint64_t words[4];
-    int counter;
+  static constexpr std::string_view kNodePhrase = "baud on Node ";
+  static constexpr std::uint64_t kKeyMask = 0x00ffffffffffffffu;
+  static constexpr int kSlotBits = 7;
+
+  // For a phrase of 8 to 32 bytes: its 64-bit words at its start and end and, when it is longer
+  // than 16 bytes, the two words before the last one. A rate has its digits after "at ".
+  struct Slot {
+    enum Kind { kPhrase, kNode, kRate };
+    std::uint64_t key = 0;
+    Kind kind = kPhrase;
+    std::size_t size = 0;
+    std::uint64_t words[4] = {};
+    int counter = kNoMatch;
+    char fifth_digit = 0;
+    int longer_counter = kNoMatch;
 
     bool Matches(const char* p) const {
-      const std::size_t size = text.size();
       if (Load64(p) != words[0] || Load64(p + size - 8) != words[1]) return false;
       return size <= 16 || (Load64(p + 8) == words[2] && Load64(p + size - 16) == words[3]);
     }
   };
-  struct Rate {
-    std::string_view digits;
-    int counter;
-  };
 
-  void Add(std::string_view text, int counter) {
-    const char* t = text.data();
-    const std::size_t size = text.size();
-    by_first_byte_[static_cast<unsigned char>(t[0])].push_back(
-        {text,
-         Load32(t),
-         {Load64(t), Load64(t + size - 8), size > 16 ? Load64(t + 8) : 0,
-          size > 16 ? Load64(t + size - 16) : 0},
-         counter});
+  std::size_t SlotOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * multiplier_) >> (64 - kSlotBits));
   }
 
-  // A rate counts when the whole run of digits after "at " is the rate.
-  int RateAt(const char* digits) const {
-    std::size_t size = 1;
-    while (size <= 5 && IsDigit(digits[size])) ++size;
-    const std::string_view run(digits, size);
-    for (const Rate& rate : rates_) {
-      if (rate.digits == run) return rate.counter;
+  Slot& Add(std::string_view text, Slot::Kind kind) {
+    if (kind == Slot::kNode) text = text.substr(0, kNodePhrase.size());
+    const std::uint64_t key = Key(text);
+    for (Slot& slot : slots_) {
+      if (slot.key == key) return slot;
     }
-    return kNoMatch;
+    Slot slot;
+    slot.key = key;
+    slot.kind = kind;
+    slot.size = text.size();
+    const char* t = text.data();
+    if (text.size() >= 8) {
+      slot.words[0] = Load64(t);
+      slot.words[1] = Load64(t + text.size() - 8);
+      if (text.size() > 16) {
+        slot.words[2] = Load64(t + 8);
+        slot.words[3] = Load64(t + text.size() - 16);
+      }
+    }
+    slots_.push_back(slot);
+    return slots_.back();
   }
 
-  std::vector<Entry> by_first_byte_[256];
-  std::vector<Rate> rates_;
+  // "at 1200" and "at 12000" share a slot: the digit after the seventh byte tells them apart.
+  void AddRate(std::string_view text, int counter) {
+    Slot& slot = Add(text.substr(0, 7), Slot::kRate);
+    if (text.size() == 7) {
+      slot.counter = counter;
+    } else {
+      slot.fifth_digit = text[7];
+      slot.longer_counter = counter;
+    }
+  }
+
+  static std::uint64_t Key(std::string_view text) {
+    char bytes[8] = {};
+    std::memcpy(bytes, text.data(), std::min<std::size_t>(7, text.size()));
+    return Load64(bytes) & kKeyMask;
+  }
+
+  // A multiply-shift hash that puts every key in a slot of its own; the search is deterministic.
+  void ChooseMultiplier() {
+    std::uint64_t candidate = 0x9e3779b97f4a7c15u;
+    for (;; candidate = candidate * 6364136223846793005u + 1442695040888963407u) {
+      multiplier_ = candidate | 1;
+      std::vector<bool> used(std::size_t{1} << kSlotBits);
+      bool distinct = true;
+      for (const Slot& slot : slots_) {
+        distinct = distinct && !used[SlotOf(slot.key)];
+        used[SlotOf(slot.key)] = true;
+      }
+      if (distinct) break;
+    }
+    for (const Slot& slot : slots_) table_[SlotOf(slot.key)] = slot;
+  }
+
+  std::vector<Slot> slots_;
+  std::uint64_t multiplier_ = 0;
+  Slot table_[std::size_t{1} << kSlotBits];
 };
 
 const PhraseIndex& Phrases() {
