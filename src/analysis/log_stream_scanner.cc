@@ -194,7 +194,9 @@ CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress, Candidate
       progress_(progress),
       finder_(finder),
       buffer_(static_cast<char*>(std::aligned_alloc(4096, kBufferBytes))),
-      masks_(new BlockMasks[kCapacity / kBlock + 4]) {
+      masks_(new BlockMasks[kCapacity / kBlock + 4]),
+      hours_(new std::int8_t[65536]) {
+  std::fill_n(hours_.get(), 65536, kUnknownHour);
   // The log begins after a line end, as far as the scan can tell.
   std::memset(buffer_, kFiller, kReadOffset);
   buffer_[kReadOffset - 1] = '\r';
@@ -309,17 +311,29 @@ void CallerLogScan::TakeRecord(std::size_t line_end) {
     progress_.ShowStartDate(stats_.start_date);
     stats_.start_found = true;
   }
-  if (date != stats_.end_date) {
+  if (!SameDate(date)) {
     ShowLinesBefore(line);
     stats_.end_date = date;
+    std::memcpy(end_date_, date.data(), date.size());
+    end_date_size_ = date.size();
   }
-  // Hours change far less often than records come, so the last one is worth remembering.
-  const std::string_view hour_text = HourText(tail);
-  if (last_hour_ == kUnknownHour || hour_text != last_hour_text_) {
-    last_hour_ = HourOfDay(hour_text);
-    last_hour_text_ = hour_text;
-  }
-  if (last_hour_ >= 0) stats_.hour_calls[last_hour_] += 1.0f;
+  const int hour = HourOf(HourText(tail));
+  if (hour >= 0) stats_.hour_calls[hour] += 1.0f;
+}
+
+// Nearly every record carries the date of the one before it.
+bool CallerLogScan::SameDate(std::string_view date) const {
+  if (date.size() != end_date_size_) return false;
+  if (date.size() == 8) return Load64(date.data()) == Load64(end_date_);
+  return std::memcmp(date.data(), end_date_, date.size()) == 0;
+}
+
+// Hours are read as numbers, which is slow; there are only 65536 two-byte hour texts.
+int CallerLogScan::HourOf(std::string_view hour_text) {
+  if (hour_text.size() != 2) return HourOfDay(hour_text);
+  const std::size_t key = static_cast<unsigned char>(hour_text[0]) * 256u + static_cast<unsigned char>(hour_text[1]);
+  if (hours_[key] == kUnknownHour) hours_[key] = static_cast<std::int8_t>(HourOfDay(hour_text));
+  return hours_[key];
 }
 
 void CallerLogScan::ShowLinesBefore(std::uint64_t line) {

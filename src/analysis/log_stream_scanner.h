@@ -45,6 +45,8 @@ class CallerLogScan {
   void TakeRecordIfEnded(std::size_t base, std::uint64_t ends);
   void TakeRecord(std::size_t line_end);
   void ShowLinesBefore(std::uint64_t line);
+  bool SameDate(std::string_view date) const;
+  int HourOf(std::string_view hour_text);
 
   CallStats& stats_;
   ScanProgress& progress_;
@@ -58,8 +60,9 @@ class CallerLogScan {
   std::uint64_t lines_shown_ = 0;
   std::uint64_t record_line_ = 0;  // line number + 1 of the record whose end is awaited; 0: none
   std::uint64_t last_counted_[kCounterCount + 1] = {};  // line number + 1, per counter and marker
-  std::string last_hour_text_;
-  int last_hour_ = -2;
+  char end_date_[8] = {};
+  std::size_t end_date_size_ = 0;
+  std::unique_ptr<std::int8_t[]> hours_;  // the hour of each two-byte hour text, once known
 };
 
 }  // namespace quorlen
