@@ -46,6 +46,7 @@ void Console::ClearScreen() {
   shown_attribute_ = screen_.attribute();
   shown_row_ = shown_column_ = -1;
   SendCursor();
+  Flush();
 }
 
 void Console::ScreenWriteLine(std::string_view text) {
