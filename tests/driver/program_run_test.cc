@@ -1,0 +1,197 @@
+// Whole runs of the binary in a temporary directory, standard output redirected.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace quorlen {
+namespace {
+
+using testing::FileExists;
+using testing::ListDirectory;
+using testing::ReadFile;
+using testing::RunQuorlen;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::string kBanner =
+    "Quorlen (V 2.1)     August 26, 1994\r\n"
+    "Caller-Log Statistics Bulletin Maker\r\n"
+    "Writes MONO and ANSI statistics bulletins for your BBS\r\n";
+const std::string kNoDate = "Reading Data From:  \r\n\r\n";
+const std::string kLog =
+    "Connect at 2400 baud on Node 1\r\n"
+    "Call 1 for the Day.\r\n"
+    "BOB logged off at 08-26-94 13:05.\r\n";
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void Configure(const std::string& mono = "BULL.TXT", const std::string& ansi = "BULL.ANS",
+                 const std::string& nodes = "4") {
+    WriteFile(dir_ / "quorlen.cfg", "Example\r\n" + mono + "\r\n" + ansi + "\r\n" + nodes + "\r\n");
+  }
+  void OldBulletins() {
+    WriteFile(dir_ / "BULL.TXT", "old mono");
+    WriteFile(dir_ / "BULL.ANS", "old ansi");
+  }
+  void ExpectOldBulletins() {
+    EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
+    EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), "old ansi");
+  }
+  testing::BinaryRun Run(const std::vector<std::string>& arguments) {
+    return RunQuorlen(dir_.path(), arguments);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ProgramRun, FullRunWritesTheScreenTextAndBothBulletins) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  const auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kBanner + kNoDate + kNoDate +
+                         "Log Start Date Is:\r\n08-26-94\r\nReading Data From:  \r\n08-26-94\r\n"
+                         "Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n");
+  const std::string mono = ReadFile(dir_ / "BULL.TXT");
+  EXPECT_TRUE(mono.starts_with("  Example: Statistics 08-26-94 to 08-26-94\r\n\xC9"));
+  EXPECT_TRUE(mono.ends_with("\r\n \r\n@PAUSE@\r\n"));
+  EXPECT_NE(mono.find("Total Calls : 1         Calls       1200 Baud: 0       "), std::string::npos);
+  const std::string ansi = ReadFile(dir_ / "BULL.ANS");
+  EXPECT_TRUE(ansi.starts_with("\x1b@CLS@\r\n\x1b[40m"));
+  EXPECT_TRUE(ansi.ends_with("\x1b[35H\x1b[0m@PAUSE@\r\n"));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
+  const struct {
+    std::string name;
+    std::string config;  // empty: no quorlen.cfg
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"no configuration", "", {"caller.log"}, 53, "", "quorlen: File not found (error 53): quorlen.cfg\n"},
+      {"short configuration", "Example\r\nBULL.TXT\r\n", {"caller.log"}, 62, "",
+       "quorlen: Input past end of file (error 62): quorlen.cfg: it must hold four lines "
+       "(title, MONO path, ANSI path, node count)\n"},
+      {"unix line ends", "Example\nBULL.TXT\nBULL.ANS\n4\n", {"caller.log"}, 62, "",
+       "quorlen: Input past end of file (error 62): quorlen.cfg: its lines must end in CR LF, "
+       "not in a line feed alone\n"},
+      {"node count out of range", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n40000\r\n", {"caller.log"}, 6, "",
+       "quorlen: Overflow (error 6): quorlen.cfg: the node count on line 4 lies outside -32768 to 32767\n"},
+      {"no argument", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n", {}, 52, kBanner,
+       "quorlen: Bad file name or number (error 52): no caller log named\nusage: quorlen CALLER.LOG\n"},
+      {"missing log", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n", {"nolog.txt"}, 53, kBanner,
+       "quorlen: File not found (error 53): NOLOG.TXT\n"},
+      {"log is a directory", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n", {"logs"}, 75, kBanner,
+       "quorlen: Path/File access error (error 75): LOGS\n"},
+      {"log path refused", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n", {"a*b"}, 64, kBanner,
+       "quorlen: Bad file name (error 64): A*B\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (!c.config.empty()) WriteFile(dir / "quorlen.cfg", c.config);
+    WriteFile(dir / "caller.log", kLog);
+    mkdir((dir / "logs").c_str(), 0755);
+    WriteFile(dir / "BULL.TXT", "old mono");
+    const auto run = RunQuorlen(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "old mono");
+  }
+}
+
+TEST_F(ProgramRun, LogWithoutFirstCallOfTheDayTouchesNoBulletin) {
+  Configure();
+  OldBulletins();
+  WriteFile(dir_ / "caller.log", "Connect at 2400 baud\r\n");
+  auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 11);
+  EXPECT_EQ(run.out, kBanner + kNoDate);
+  EXPECT_EQ(run.err,
+            "quorlen: Division by zero (error 11): the caller log holds no \"Call 1 for the Day.\" line\n");
+  ExpectOldBulletins();
+  WriteFile(dir_ / "caller.log", "");
+  run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.out, kBanner);
+  ExpectOldBulletins();
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+TEST_F(ProgramRun, UnusableAnsiPathLeavesACompleteMonoBulletin) {
+  Configure("BULL.TXT", "nodir/BULL.ANS");
+  OldBulletins();
+  WriteFile(dir_ / "caller.log", kLog);
+  const auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 76);
+  EXPECT_TRUE(run.out.ends_with("Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n"));
+  EXPECT_EQ(run.err, "quorlen: Path not found (error 76): nodir/BULL.ANS\n");
+  EXPECT_TRUE(ReadFile(dir_ / "BULL.TXT").ends_with("@PAUSE@\r\n"));
+  EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), "old ansi");
+}
+
+TEST_F(ProgramRun, UnusableMonoPathEndsBeforeRowThirteen) {
+  for (const std::string mono : {"", "sub", "nodir/X.TXT"}) {
+    SCOPED_TRACE(mono);
+    TempDir dir;
+    mkdir((dir / "sub").c_str(), 0755);
+    WriteFile(dir / "quorlen.cfg", "Example\r\n" + mono + "\r\nBULL.ANS\r\n4\r\n");
+    WriteFile(dir / "caller.log", kLog);
+    const auto run = RunQuorlen(dir.path(), {"caller.log"});
+    EXPECT_EQ(run.status, mono.empty() ? 52 : mono == "sub" ? 75 : 76);
+    EXPECT_FALSE(run.out.ends_with("Creating MONO Bulletin!\r\n"));
+    EXPECT_FALSE(FileExists(dir / "BULL.ANS"));
+  }
+}
+
+TEST_F(ProgramRun, SamePathForBothEndsWithTheAnsiBulletin) {
+  Configure("BULL.TXT", "bull.txt");
+  WriteFile(dir_ / "caller.log", kLog);
+  EXPECT_EQ(Run({"caller.log"}).status, 0);
+  EXPECT_TRUE(ReadFile(dir_ / "BULL.TXT").starts_with("\x1b@CLS@"));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.TXT caller.log quorlen.cfg");
+}
+
+TEST_F(ProgramRun, LineFeedsWithoutCarriageReturnAreWarnedOf) {
+  Configure();
+  WriteFile(dir_ / "caller.log", "Call 1 for the Day.\nConnect at 2400 baud\n");
+  const auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kBanner + kNoDate + "Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n");
+  EXPECT_EQ(run.err,
+            "quorlen: warning: line feeds without a carriage return were read as part of lines; "
+            "the caller log's lines must end in CR LF\n");
+}
+
+TEST_F(ProgramRun, FullDiskKeepsTheOldBulletins) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  TempDir disk;
+  if (system(("mount -t tmpfs -o size=64k tmpfs " + disk.path()).c_str()) != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  WriteFile(disk / "BULL.TXT", "old mono");
+  WriteFile(disk / "filler", std::string(60 * 1024, 'f'));
+  Configure(disk / "BULL.TXT", disk / "BULL.ANS");
+  std::string log;
+  for (int i = 0; i < 200; ++i) log += kLog;
+  WriteFile(dir_ / "caller.log", log);
+  const auto run = Run({"caller.log"});
+  const std::string listing = ListDirectory(disk.path());
+  const std::string old = ReadFile(disk / "BULL.TXT");
+  EXPECT_EQ(system(("umount " + disk.path()).c_str()), 0);
+  EXPECT_EQ(run.status, 61);
+  EXPECT_EQ(run.err.substr(0, 30), "quorlen: Disk full (error 61):");
+  EXPECT_EQ(old, "old mono");
+  EXPECT_EQ(listing, "BULL.TXT filler");
+}
+
+}  // namespace
+}  // namespace quorlen
