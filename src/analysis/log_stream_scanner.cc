@@ -21,7 +21,8 @@ constexpr std::size_t kLookahead = 64;
 constexpr std::size_t kReadOffset = 4096;
 constexpr std::size_t kCapacity = 128 * 1024;
 constexpr std::size_t kPadding = 256;
-constexpr std::size_t kBufferBytes = kReadOffset + kCapacity + kPadding;
+// aligned_alloc takes whole pages.
+constexpr std::size_t kBufferBytes = (kReadOffset + kCapacity + kPadding + 4095) / 4096 * 4096;
 // Fills the bytes before the log and after its end: it begins no phrase and ends no line.
 constexpr char kFiller = static_cast<char>(0xff);
 constexpr int kMarker = kCounterCount;
