@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   for (ssize_t got; (got = read(fd, buffer, kBlock)) > 0;) {
     const char* p = buffer;
     const char* end = buffer + got;
-    while ((p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p))))) {
+    while (
+        (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p))))) {
       ++lines;
       ++p;
     }

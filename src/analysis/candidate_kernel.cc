@@ -4,6 +4,7 @@
 
 namespace quorlen {
 
+// clang-format off
 const Fingerprint kFingerprints[] = {
     {"at ", 0},                                     // the rates and local logons
     {"Exc", 1}, {"Exe", 1}, {"Ent", 1},             //
@@ -12,8 +13,9 @@ const Fingerprint kFingerprints[] = {
     {"bau", 4}, {"bad", 4},                         //
     {"Upl", 5}, {"Inc", 5}, {"Key", 5},             //
     {"NEW", 6}, {"ASC", 6}, {"ANS", 6}, {"Cal", 6}, //
-    {"pre", 7}, {"log", 7},                         //
+    {"pre", 7}, {"log", 7},
 };
+// clang-format on
 const std::size_t kFingerprintCount = sizeof kFingerprints / sizeof kFingerprints[0];
 
 namespace {

@@ -31,7 +31,8 @@ NibbleTables BuildTables() {
 }
 
 __attribute__((target("avx2"))) __m256i Broadcast(const std::array<std::uint8_t, 16>& table) {
-  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
+  return _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
 }
 
 struct Kernel {
@@ -45,8 +46,8 @@ __attribute__((target("avx2"))) std::uint32_t Candidates32(const Kernel& k, cons
   for (int place = 0; place < 3; ++place) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + place));
     const __m256i lo = _mm256_shuffle_epi8(k.low[place], _mm256_and_si256(v, nibble));
-    const __m256i hi = _mm256_shuffle_epi8(
-        k.high[place], _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    const __m256i hi =
+        _mm256_shuffle_epi8(k.high[place], _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
     buckets = _mm256_and_si256(buckets, _mm256_and_si256(lo, hi));
   }
   const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
@@ -55,7 +56,8 @@ __attribute__((target("avx2"))) std::uint32_t Candidates32(const Kernel& k, cons
 
 __attribute__((target("avx2"))) std::uint32_t LineEnds32(const char* p) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))));
 }
 
 }  // namespace

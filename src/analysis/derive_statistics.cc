@@ -14,6 +14,7 @@ namespace {
 constexpr int kNoSource = -1;
 constexpr int kTotalCalls = -2;
 constexpr int kHour0 = 100;
+// clang-format off
 constexpr std::array<int, 64> kFieldSource = {
     kNoSource,         kTotalCalls,       LocalLogons,       Node1Calls,        Node2Calls,
     Node3Calls,        Baud1200,          Baud2400,          Baud4800,          Baud9600,
@@ -29,6 +30,7 @@ constexpr std::array<int, 64> kFieldSource = {
     kNoSource,         AsciiCalls,        AnsiCalls,         RipCalls,          Baud21600,
     Baud24000,         Baud26400,         Baud28800,         Node5Calls,
 };
+// clang-format on
 
 constexpr std::array<Counter, 14> kRates = {Baud1200,  Baud2400,  Baud4800,  Baud9600,  Baud12000,
                                             Baud14400, Baud16800, Baud19200, Baud21600, Baud24000,
@@ -56,7 +58,8 @@ float Source(const CallStats& stats, float total_calls, int source) {
 }  // namespace
 
 std::string FigureField(float value, std::size_t width) {
-  if (std::fabs(value) >= 1 && WholeDigits(value) > width) return FitField(Scaled(value, width), width);
+  if (std::fabs(value) >= 1 && WholeDigits(value) > width)
+    return FitField(Scaled(value, width), width);
   std::string text = TrimLeadingBlanks(NumberText(value));
   if (std::fabs(value) < 1 && text.find('E') != std::string::npos) {
     const DecimalDigits digits = SignificantDigits(value);
@@ -72,7 +75,8 @@ DerivedFields DeriveStatistics(const CallStats& stats) {
   fields.total_calls = static_cast<float>(sum);
   for (int field = 1; field <= 63; ++field) {
     if (kFieldSource[field] == kNoSource) continue;
-    fields.display_field[field] = FigureField(Source(stats, fields.total_calls, kFieldSource[field]), 5);
+    fields.display_field[field] =
+        FigureField(Source(stats, fields.total_calls, kFieldSource[field]), 5);
   }
   const double days = stats[DaysLogged];
   try {

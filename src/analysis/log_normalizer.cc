@@ -33,7 +33,7 @@ std::size_t PlainBlocks(const char* data, std::size_t blocks) {
       const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
       const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(v, lf));
       bad = _mm_or_si128(bad, _mm_or_si128(lone_lf, _mm_or_si128(_mm_cmpeq_epi8(v, zero),
-                                                                  _mm_cmpeq_epi8(v, sub))));
+                                                                 _mm_cmpeq_epi8(v, sub))));
     }
     if (_mm_movemask_epi8(bad) != 0) break;
   }
@@ -76,7 +76,8 @@ std::size_t LogNormalizer::Normalize(char* data, std::size_t size) {
       continue;
     }
     // After one plain block, the byte before the next is a raw one and its CR ended a line.
-    const std::size_t run = kBlock * (1 + PlainBlocks(data + in + kBlock, (size - in) / kBlock - 1));
+    const std::size_t run =
+        kBlock * (1 + PlainBlocks(data + in + kBlock, (size - in) / kBlock - 1));
     const char last = data[in + run - 1];
     if (out != in) std::memmove(data + out, data + in, run);
     after_ending_cr_ = last == '\r';

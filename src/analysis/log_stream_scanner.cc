@@ -81,7 +81,7 @@ class PhraseIndex {
         return slot.Matches(p) ? slot.counter : kNoMatch;
       case Slot::kNode:
         return (slot.Matches(p) && p[13] >= '1' && p[13] <= '5') ? slot.counter + (p[13] - '1')
-                                                                   : kNoMatch;
+                                                                 : kNoMatch;
       case Slot::kRate:
         if (!IsDigit(p[7])) return slot.counter;
         return (p[7] == slot.fifth_digit && !IsDigit(p[8])) ? slot.longer_counter : kNoMatch;
@@ -208,7 +208,9 @@ CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress, Candidate
 
 CallerLogScan::~CallerLogScan() { std::free(buffer_); }
 
-std::span<char> CallerLogScan::Space() { return {buffer_ + size_, kReadOffset + kCapacity - size_}; }
+std::span<char> CallerLogScan::Space() {
+  return {buffer_ + size_, kReadOffset + kCapacity - size_};
+}
 
 void CallerLogScan::Feed(std::string_view bytes) {
   while (!bytes.empty() && !done()) {
@@ -332,7 +334,8 @@ bool CallerLogScan::SameDate(std::string_view date) const {
 // Hours are read as numbers, which is slow; there are only 65536 two-byte hour texts.
 int CallerLogScan::HourOf(std::string_view hour_text) {
   if (hour_text.size() != 2) return HourOfDay(hour_text);
-  const std::size_t key = static_cast<unsigned char>(hour_text[0]) * 256u + static_cast<unsigned char>(hour_text[1]);
+  const std::size_t key =
+      static_cast<unsigned char>(hour_text[0]) * 256u + static_cast<unsigned char>(hour_text[1]);
   if (hours_[key] == kUnknownHour) hours_[key] = static_cast<std::int8_t>(HourOfDay(hour_text));
   return hours_[key];
 }

@@ -22,11 +22,36 @@ class AnsiPieces {
   std::string RE() const { return Esc("[1;34m") + Blanks(2) + Text("║"); }
 
   std::string GraphicsModeRow(int row) const {
-    return Line({Esc(Row(row) + "║"), Blanks(8), Esc("[1;35m ASCII Mode:"), Blanks(1), V(56), Blanks(2), Esc("[1;35m ANSI Mode:"), Blanks(1), V(57), Blanks(2), Esc("[1;35m RIPScrip Mode:"), Blanks(1), V(58), Esc("[1;34m"), Blanks(8), Text("║")});  // NOLINT
+    return Line({Esc(Row(row) + "║"), Blanks(8), Esc("[1;35m ASCII Mode:"), Blanks(1), V(56),
+                 Blanks(2), Esc("[1;35m ANSI Mode:"), Blanks(1), V(57), Blanks(2),
+                 Esc("[1;35m RIPScrip Mode:"), Blanks(1), V(58), Esc("[1;34m"), Blanks(8),
+                 Text("║")});  // NOLINT
   }
 
   std::string HourRow(int k, std::string_view a, std::string_view b, std::string_view c) const {
-    return Line({Esc(Row(15 + k) + "║"), Blanks(4), Esc("[1;33m"), Blanks(1), Text(a), Blanks(2), V(30 + k), Blanks(4), Esc("[1;33m"), Text(b), Blanks(2), V(36 + k), Blanks(9), Esc("[1;33m"), Text(c), Blanks(2), V(42 + k), Blanks(4), Esc("[1;33m"), Text(b), Blanks(2), V(48 + k), RE()});  // NOLINT
+    return Line({Esc(Row(15 + k) + "║"),
+                 Blanks(4),
+                 Esc("[1;33m"),
+                 Blanks(1),
+                 Text(a),
+                 Blanks(2),
+                 V(30 + k),
+                 Blanks(4),
+                 Esc("[1;33m"),
+                 Text(b),
+                 Blanks(2),
+                 V(36 + k),
+                 Blanks(9),
+                 Esc("[1;33m"),
+                 Text(c),
+                 Blanks(2),
+                 V(42 + k),
+                 Blanks(4),
+                 Esc("[1;33m"),
+                 Text(b),
+                 Blanks(2),
+                 V(48 + k),
+                 RE()});  // NOLINT
   }
 
  private:

@@ -10,9 +10,9 @@ namespace quorlen {
 
 // The sysop's settings from quorlen.cfg, exactly as read: nothing trimmed, nothing tested.
 struct Configuration {
-  std::string title_name;  // line 1
-  std::string mono_path;   // line 2
-  std::string ansi_path;   // line 3
+  std::string title_name;       // line 1
+  std::string mono_path;        // line 2
+  std::string ansi_path;        // line 3
   std::int16_t node_count = 0;  // the first item of line 4
 };
 

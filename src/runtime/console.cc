@@ -152,7 +152,8 @@ void Console::SendCell(int row, int column, const Screen::Cell& cell) {
 
 void Console::SendCursor() {
   const int row = std::min(screen_.row(), setting_.rows);
-  const int column = std::min({screen_.column(), static_cast<int>(Screen::kColumns), setting_.columns});
+  const int column =
+      std::min({screen_.column(), static_cast<int>(Screen::kColumns), setting_.columns});
   if (row == shown_row_ && column == shown_column_) return;
   Append("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
   shown_row_ = row;

@@ -61,9 +61,13 @@ TerminalSize QueryTerminalSize() {
   return size;
 }
 
-void WriteStandardOutput(const char* data, std::size_t size) { WriteAll(STDOUT_FILENO, data, size); }
+void WriteStandardOutput(const char* data, std::size_t size) {
+  WriteAll(STDOUT_FILENO, data, size);
+}
 
-void WriteStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text.data(), text.size()); }
+void WriteStandardError(std::string_view text) {
+  WriteAll(STDERR_FILENO, text.data(), text.size());
+}
 
 void SilenceKeyboard() {
   if (!StandardInputIsTerminal() || tcgetattr(STDIN_FILENO, &saved_modes) != 0) return;
@@ -97,7 +101,8 @@ void CatchInterrupts() {
   struct sigaction action {};
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal_number, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 

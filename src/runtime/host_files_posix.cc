@@ -95,9 +95,12 @@ int DeviceError(int error) {
   switch (error) {
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM: return kDiskNotReady;
-    case EMEDIUMTYPE: return kDiskMediaError;
-    default: return kDeviceIoError;
+    case ENOMEDIUM:
+      return kDiskNotReady;
+    case EMEDIUMTYPE:
+      return kDiskMediaError;
+    default:
+      return kDeviceIoError;
   }
 }
 
@@ -106,26 +109,34 @@ int OpenError(int error, const std::string& path, bool for_writing) {
     case ENOENT:
       return (for_writing || !IsDirectory(DirectoryOf(path))) ? kPathNotFound : kFileNotFound;
     case ENOTDIR:
-    case ELOOP: return kPathNotFound;
+    case ELOOP:
+      return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR: return kPathFileAccessError;
+    case EISDIR:
+      return kPathFileAccessError;
     case EROFS:
     case ETXTBSY:
     case EBUSY:
-    case EAGAIN: return kPermissionDenied;
-    case ENAMETOOLONG: return kBadFileName;
+    case EAGAIN:
+      return kPermissionDenied;
+    case ENAMETOOLONG:
+      return kBadFileName;
     case ENOSPC:
-    case EDQUOT: return kDiskFull;
+    case EDQUOT:
+      return kDiskFull;
     case EMFILE:
     case ENFILE:
-    case EMLINK: return kTooManyFiles;
+    case EMLINK:
+      return kTooManyFiles;
     case EIO:
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-    case EMEDIUMTYPE: return DeviceError(error);
-    default: return for_writing ? kTooManyFiles : kFileNotFound;
+    case EMEDIUMTYPE:
+      return DeviceError(error);
+    default:
+      return for_writing ? kTooManyFiles : kFileNotFound;
   }
 }
 
@@ -133,10 +144,14 @@ int WriteError(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return kDiskFull;
-    case EIO: return kDeviceFault;
-    case EROFS: return kPermissionDenied;
-    default: return DeviceError(error);
+    case EFBIG:
+      return kDiskFull;
+    case EIO:
+      return kDeviceFault;
+    case EROFS:
+      return kPermissionDenied;
+    default:
+      return DeviceError(error);
   }
 }
 
@@ -155,7 +170,8 @@ class PosixReader : public HostReader {
     for (;;) {
       const ssize_t got = read(fd_, buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) RaiseError(errno == EISDIR ? kPathFileAccessError : DeviceError(errno), path_);
+      if (errno != EINTR)
+        RaiseError(errno == EISDIR ? kPathFileAccessError : DeviceError(errno), path_);
     }
   }
 
@@ -253,7 +269,8 @@ std::unique_ptr<HostWriter> OpenHostWriter(const std::string& path) {
   struct stat existing;
   const bool replacing = stat(target.c_str(), &existing) == 0;
   if (replacing && S_ISDIR(existing.st_mode)) RaiseError(kPathFileAccessError, path);
-  if (replacing && access(target.c_str(), W_OK) != 0) RaiseError(OpenError(errno, target, true), path);
+  if (replacing && access(target.c_str(), W_OK) != 0)
+    RaiseError(OpenError(errno, target, true), path);
   std::string temporary = Join(directory, "." + NameOf(target) + ".quorlen-XXXXXX");
   const int fd = mkstemp(temporary.data());
   if (fd < 0) RaiseError(OpenError(errno, target, true), path);

@@ -41,7 +41,8 @@ DecimalDigits SignificantDigits(float value) {
   if (value == 0.0f) return d;
   d.negative = std::signbit(value);
   char exact[kExactDigits + 16];
-  std::snprintf(exact, sizeof exact, "%.*e", kExactDigits - 1, std::fabs(static_cast<double>(value)));
+  std::snprintf(exact, sizeof exact, "%.*e", kExactDigits - 1,
+                std::fabs(static_cast<double>(value)));
   // exact = "d.ddddd...e+XX"
   std::string eight{exact[0]};
   eight.append(exact + 2, 7);

@@ -7,7 +7,8 @@
 namespace quorlen {
 
 // The significant digits of a single-precision value as NumberText prints them: at most seven
-// digits with no trailing zero, and the power of ten of the last one (value = digits x 10^exponent).
+// digits with no trailing zero, and the power of ten of the last one (value = digits x
+// 10^exponent).
 struct DecimalDigits {
   bool negative = false;
   std::string digits;  // empty for zero

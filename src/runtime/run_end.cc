@@ -63,8 +63,8 @@ void RunEnd::Report(const RunError& error) {
   held_error_ = error.number();
   prompt_ = true;
   console_.LineEnd();
-  console_.WriteText(std::string(ErrorMessage(error.number())) + " in line No line number in module " +
-                     kModuleName + " at address 0000:0000");
+  console_.WriteText(std::string(ErrorMessage(error.number())) +
+                     " in line No line number in module " + kModuleName + " at address 0000:0000");
   console_.LineEnd();
 }
 

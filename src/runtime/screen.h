@@ -32,7 +32,7 @@ class Screen {
 
   void ClearScreen();
   void SetColour(int foreground, int background);  // error 5 beyond 31 or 15
-  void PlaceCursor(int row, int column);            // error 5 outside the screen
+  void PlaceCursor(int row, int column);           // error 5 outside the screen
   void ScreenWriteLine(std::string_view text);
   // The text at the cursor with no line end after it, as the run's end writes "*Break*".
   void WriteText(std::string_view text);

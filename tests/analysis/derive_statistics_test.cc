@@ -13,9 +13,10 @@ TEST(FigureField, KeepsTheFieldRuleBytes) {
     const char* five;
     const char* four;
   } cases[] = {
-      {0, "0    ", "0   "},           {42, "42   ", "42  "},          {9999, "9999 ", "9999"},
-      {99999, "99999", "99K "},       {12345, "12345", "12K "},       {100.0f / 3, "33.33", "33.3"},  {100.0f / 72, "1.388", "1.38"},
-      {137.0f / 3, "45.66", "45.6"},  {0.5f, ".5   ", ".5  "},         {1000.0f / 7, "142.8", "142."},
+      {0, "0    ", "0   "},           {42, "42   ", "42  "},         {9999, "9999 ", "9999"},
+      {99999, "99999", "99K "},       {12345, "12345", "12K "},      {100.0f / 3, "33.33", "33.3"},
+      {100.0f / 72, "1.388", "1.38"}, {137.0f / 3, "45.66", "45.6"}, {0.5f, ".5   ", ".5  "},
+      {1000.0f / 7, "142.8", "142."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FigureField(c.value, 5), c.five) << c.value;
@@ -53,7 +54,8 @@ CallStats WithCounts(std::initializer_list<std::pair<Counter, float>> counts) {
 }
 
 TEST(DeriveStatistics, TotalAndQuotients) {
-  DerivedFields fields = DeriveStatistics(WithCounts({{Baud2400, 60}, {Baud14400, 40}, {LocalLogons, 7}, {DaysLogged, 3}}));
+  DerivedFields fields = DeriveStatistics(
+      WithCounts({{Baud2400, 60}, {Baud14400, 40}, {LocalLogons, 7}, {DaysLogged, 3}}));
   EXPECT_EQ(fields[1], "100  ");
   EXPECT_EQ(fields[2], "7    ");
   EXPECT_EQ(fields.per_day_text, "33.33");
@@ -68,23 +70,32 @@ TEST(DeriveStatistics, TotalAndQuotients) {
 
 TEST(DeriveStatistics, TotalIsTheExactSumRoundedOnce) {
   // Added one by one in single precision the two ones would be lost.
-  const DerivedFields fields =
-      DeriveStatistics(WithCounts({{Baud1200, 16777216}, {Baud2400, 1}, {Baud4800, 1}, {DaysLogged, 1}}));
+  const DerivedFields fields = DeriveStatistics(
+      WithCounts({{Baud1200, 16777216}, {Baud2400, 1}, {Baud4800, 1}, {DaysLogged, 1}}));
   EXPECT_EQ(fields.total_calls, 16777218.0f);
 }
 
 TEST(DeriveStatistics, EveryFieldHasItsSource) {
   // Field n's source holds n, so that each field shows its own number.
   const std::pair<int, Counter> sources[] = {
-      {2, LocalLogons},       {3, Node1Calls},        {4, Node2Calls},       {5, Node3Calls},
-      {6, Baud1200},          {7, Baud2400},          {8, Baud4800},         {9, Baud9600},
-      {10, Baud12000},        {11, Baud14400},        {12, Baud16800},       {13, Baud19200},
-      {14, Baud38400},        {15, Baud57600},        {16, DroppedCarriers}, {17, IncorrectPasswords},
-      {18, TimeLimitExceeded}, {19, KeyboardTimeouts}, {20, LockedOutCalls},  {21, SysopPaged},
-      {22, NewUsers},         {23, Node4Calls},       {24, FilesDownloaded}, {25, FilesUploaded},
-      {26, MessagesEntered},  {27, BulletinsRead},    {28, DoorsExecuted},   {29, DoorBulletinsRead},
-      {54, BadUploads},       {56, AsciiCalls},       {57, AnsiCalls},       {58, RipCalls},
-      {59, Baud21600},        {60, Baud24000},        {61, Baud26400},       {62, Baud28800},
+      {2, LocalLogons},        {3, Node1Calls},
+      {4, Node2Calls},         {5, Node3Calls},
+      {6, Baud1200},           {7, Baud2400},
+      {8, Baud4800},           {9, Baud9600},
+      {10, Baud12000},         {11, Baud14400},
+      {12, Baud16800},         {13, Baud19200},
+      {14, Baud38400},         {15, Baud57600},
+      {16, DroppedCarriers},   {17, IncorrectPasswords},
+      {18, TimeLimitExceeded}, {19, KeyboardTimeouts},
+      {20, LockedOutCalls},    {21, SysopPaged},
+      {22, NewUsers},          {23, Node4Calls},
+      {24, FilesDownloaded},   {25, FilesUploaded},
+      {26, MessagesEntered},   {27, BulletinsRead},
+      {28, DoorsExecuted},     {29, DoorBulletinsRead},
+      {54, BadUploads},        {56, AsciiCalls},
+      {57, AnsiCalls},         {58, RipCalls},
+      {59, Baud21600},         {60, Baud24000},
+      {61, Baud26400},         {62, Baud28800},
       {63, Node5Calls},
   };
   CallStats stats;
@@ -92,8 +103,10 @@ TEST(DeriveStatistics, EveryFieldHasItsSource) {
   for (int hour = 0; hour < 24; ++hour) stats.hour_calls[hour] = static_cast<float>(30 + hour);
   stats.counters[DaysLogged] = 1;
   const DerivedFields fields = DeriveStatistics(stats);
-  for (const auto& [field, counter] : sources) EXPECT_EQ(fields[field], FigureField(field, 5)) << field;
-  for (int field = 30; field <= 53; ++field) EXPECT_EQ(fields[field], FigureField(field, 5)) << field;
+  for (const auto& [field, counter] : sources)
+    EXPECT_EQ(fields[field], FigureField(field, 5)) << field;
+  for (int field = 30; field <= 53; ++field)
+    EXPECT_EQ(fields[field], FigureField(field, 5)) << field;
   // The fourteen rates: fields 6 to 15 and 59 to 62.
   EXPECT_EQ(fields[1], "347  ");
   EXPECT_EQ(fields[55], "");

@@ -66,13 +66,17 @@ std::string EdgeCaseLog() {
   for (int i = 0; i < 40; ++i) {
     log += "08-26-94 10:0" + std::to_string(i % 10) + "  Connect at 14400 baud on Node 2\r\n";
     log += "Call 1 for the Day.\r\nANSI graphics mode\r\n";
-    log += "BOB logged off at 08-" + std::to_string(10 + i % 3) + "-94 1" + std::to_string(i % 10) + ":44.\r\n";
+    log += "BOB logged off at 08-" + std::to_string(10 + i % 3) + "-94 1" + std::to_string(i % 10) +
+           ":44.\r\n";
   }
-  log += "at 2\0" "400 baud, Read\0 Bulletin\r\n"s;
+  log +=
+      "at 2\0"
+      "400 baud, Read\0 Bulletin\r\n"s;
   log += "logged off at\r\n\r\n\r\nlogged off at 08-30-94 07:00.\n\rtail\r\n";
   log += "at 1200\nat 12000\r\r\n\n\r\nat 24000 logged off at 01-02-94 22:01.\r\n";
   log += "x\r\0\nlogged off at 12\r\n\0logged off at 1\0"s;
-  log += std::string(5000, 'z') + "Keyboard input logged off at 08-31-94 13:13." + std::string(3000, 'y') + "\r\n";
+  log += std::string(5000, 'z') + "Keyboard input logged off at 08-31-94 13:13." +
+         std::string(3000, 'y') + "\r\n";
   log += "previously locked out or deleted\r\nlogged off at 09-01-94 05:05.";
   return log;
 }
@@ -94,10 +98,32 @@ TEST(CallerLogScan, EveryBlockSizeGivesTheResultOfTheLineRule) {
 // Random logs of the bytes that the rules care about: phrase pieces, markers, dates, CR, LF,
 // NUL and byte 26.
 std::string RandomLog(std::mt19937& random) {
-  static const char* const kPieces[] = {
-      "at ",  "1200", "0", "2400", "12000", " baud", "baud on Node ", "3", "logged off at ",
-      "08-26-94 ", "12:34.", "Call 1 for the Day.", "Read ", "Door ", "Bulletin", "x", "  ",
-      "\r",   "\n",   "\r\n", "\0", "\x1a", "ASCII graphics mode", "bad file", "7", "\xff"};
+  static const char* const kPieces[] = {"at ",
+                                        "1200",
+                                        "0",
+                                        "2400",
+                                        "12000",
+                                        " baud",
+                                        "baud on Node ",
+                                        "3",
+                                        "logged off at ",
+                                        "08-26-94 ",
+                                        "12:34.",
+                                        "Call 1 for the Day.",
+                                        "Read ",
+                                        "Door ",
+                                        "Bulletin",
+                                        "x",
+                                        "  ",
+                                        "\r",
+                                        "\n",
+                                        "\r\n",
+                                        "\0",
+                                        "\x1a",
+                                        "ASCII graphics mode",
+                                        "bad file",
+                                        "7",
+                                        "\xff"};
   std::uniform_int_distribution<int> piece(0, sizeof kPieces / sizeof kPieces[0] - 1);
   std::uniform_int_distribution<int> length(0, 400);
   std::string log;
@@ -136,8 +162,10 @@ TEST(CallerLogScan, LogWithoutCarriageReturnsIsOneLine) {
 }
 
 TEST(CallerLogScan, ByteTwentySixEndsTheData) {
-  Result result = Streamed("Call 1 for the Day.\r\nab\x1a" "Call 1 for the Day.\r\n", 3,
-                           BestCandidateFinder());
+  Result result = Streamed(
+      "Call 1 for the Day.\r\nab\x1a"
+      "Call 1 for the Day.\r\n",
+      3, BestCandidateFinder());
   EXPECT_EQ(result.stats[DaysLogged], 1.0f);
   EXPECT_EQ(result.events, "reading '' x2|");
 }

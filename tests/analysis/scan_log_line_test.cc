@@ -49,7 +49,8 @@ TEST(ScanLogLine, Phrases) {
       {"Call 1 for the Day", {}},
       {"Call 1 for the Day.", {DaysLogged}},
       {"Downloaded A, Downloaded B", {FilesDownloaded}},
-      {"Exceeded log on time, Entered message, Executed door", {TimeLimitExceeded, MessagesEntered, DoorsExecuted}},
+      {"Exceeded log on time, Entered message, Executed door",
+       {TimeLimitExceeded, MessagesEntered, DoorsExecuted}},
       {"Requested chat; Loss of carrier; Uploaded file; Incorrect password; Keyboard input",
        {SysopPaged, DroppedCarriers, FilesUploaded, IncorrectPasswords, KeyboardTimeouts}},
       {"baud on Node 3 baud on Node 4 baud on Node 5", {Node3Calls, Node4Calls, Node5Calls}},
@@ -93,14 +94,15 @@ TEST(ScanLogLine, RecordDatesAndHours) {
 
 TEST(ScanLogLine, ProgressAndDatesFollowTheRecordsInFileOrder) {
   RecordingProgress progress;
-  const CallStats stats = ScanLines({"Connect at 2400 baud", "A logged off at 08-27-94 10:00.",
-                                     "B Logged off at 08-20-94 10:00.", "C logged off at 08-25-94 11:00.",
-                                     "other"},
-                                    progress);
+  const CallStats stats =
+      ScanLines({"Connect at 2400 baud", "A logged off at 08-27-94 10:00.",
+                 "B Logged off at 08-20-94 10:00.", "C logged off at 08-25-94 11:00.", "other"},
+                progress);
   EXPECT_EQ(stats.start_date, "08-27-94");
   EXPECT_EQ(stats.end_date, "08-25-94");
-  EXPECT_EQ(progress.events, "reading '' x1|start '08-27-94'|reading '08-27-94' x1|"
-                             "reading '08-27-94' x1|reading '08-25-94' x1|reading '08-25-94' x1|");
+  EXPECT_EQ(progress.events,
+            "reading '' x1|start '08-27-94'|reading '08-27-94' x1|"
+            "reading '08-27-94' x1|reading '08-25-94' x1|reading '08-25-94' x1|");
 }
 
 TEST(ScanLogLine, CountersStopAtTwoToThe24th) {

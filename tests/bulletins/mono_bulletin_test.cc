@@ -26,6 +26,7 @@ std::string F(int field) { return SampleInputs(5).fields[field]; }
 
 // Every line of the fullest layout, keyed by its number; lines 7 to 9 in both forms.
 std::map<std::string, std::string> ExpectedLines() {
+  // clang-format off
   return {
       {"1", "  Test BBS: Statistics 08-01-94 to 08-26-94"},
       {"2", "\xC9" + std::string(76, '\xCD') + "\xBB"},
@@ -61,6 +62,7 @@ std::map<std::string, std::string> ExpectedLines() {
       {"34", " "},
       {"35", "@PAUSE@"},
   };
+  // clang-format on
 }
 
 std::vector<std::string> ExpectedFile(int nodes) {
@@ -71,8 +73,9 @@ std::vector<std::string> ExpectedFile(int nodes) {
   file.push_back(lines[nodes >= 3 ? "8 node" : "8 plain"]);
   file.push_back(lines[nodes >= 4 ? "9 node" : "9 plain"]);
   if (nodes >= 5) file.push_back(lines["10"]);
-  for (const char* key : {"11", "12", "11", "14", "15", "16", "17", "18", "19", "20", "21", "22",
-                          "2", "24", "25", "11", "27", "28", "11", "30", "31", "22", "33", "34", "35"}) {
+  for (const char* key :
+       {"11", "12", "11", "14", "15", "16", "17", "18", "19", "20", "21", "22", "2",
+        "24", "25", "11", "27", "28", "11", "30", "31", "22", "33", "34", "35"}) {
     file.push_back(lines[key]);
   }
   return file;
@@ -82,14 +85,16 @@ TEST(MonoBulletin, WholeFileForEveryNodeCount) {
   const struct {
     std::int16_t node_count;
     int layout;
-  } cases[] = {{-32768, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}, {32767, 5}};
+  } cases[] = {{-32768, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 2},
+               {3, 3},      {4, 4},  {5, 5}, {6, 5}, {32767, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.node_count);
     const std::vector<std::string> lines = MonoBulletinLines(SampleInputs(c.node_count));
     const std::vector<std::string> expected = ExpectedFile(c.layout);
     EXPECT_EQ(lines.size(), c.layout == 5 ? 35u : 34u);
     ASSERT_EQ(lines.size(), expected.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
   }
 }
 

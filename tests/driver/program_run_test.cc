@@ -59,7 +59,8 @@ TEST_F(ProgramRun, FullRunWritesTheScreenTextAndBothBulletins) {
   const std::string mono = ReadFile(dir_ / "BULL.TXT");
   EXPECT_TRUE(mono.starts_with("  Example: Statistics 08-26-94 to 08-26-94\r\n\xC9"));
   EXPECT_TRUE(mono.ends_with("\r\n \r\n@PAUSE@\r\n"));
-  EXPECT_NE(mono.find("Total Calls : 1         Calls       1200 Baud: 0       "), std::string::npos);
+  EXPECT_NE(mono.find("Total Calls : 1         Calls       1200 Baud: 0       "),
+            std::string::npos);
   const std::string ansi = ReadFile(dir_ / "BULL.ANS");
   EXPECT_TRUE(ansi.starts_with("\x1b@CLS@\r\n\x1b[40m"));
   EXPECT_TRUE(ansi.ends_with("\x1b[35H\x1b[0m@PAUSE@\r\n"));
@@ -75,22 +76,57 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
     std::string out;
     std::string err;
   } cases[] = {
-      {"no configuration", "", {"caller.log"}, 53, "", "quorlen: File not found (error 53): quorlen.cfg\n"},
-      {"short configuration", "Example\r\nBULL.TXT\r\n", {"caller.log"}, 62, "",
+      {"no configuration",
+       "",
+       {"caller.log"},
+       53,
+       "",
+       "quorlen: File not found (error 53): quorlen.cfg\n"},
+      {"short configuration",
+       "Example\r\nBULL.TXT\r\n",
+       {"caller.log"},
+       62,
+       "",
        "quorlen: Input past end of file (error 62): quorlen.cfg: it must hold four lines "
        "(title, MONO path, ANSI path, node count)\n"},
-      {"unix line ends", "Example\nBULL.TXT\nBULL.ANS\n4\n", {"caller.log"}, 62, "",
+      {"unix line ends",
+       "Example\nBULL.TXT\nBULL.ANS\n4\n",
+       {"caller.log"},
+       62,
+       "",
        "quorlen: Input past end of file (error 62): quorlen.cfg: its lines must end in CR LF, "
        "not in a line feed alone\n"},
-      {"node count out of range", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n40000\r\n", {"caller.log"}, 6, "",
-       "quorlen: Overflow (error 6): quorlen.cfg: the node count on line 4 lies outside -32768 to 32767\n"},
-      {"no argument", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n", {}, 52, kBanner,
-       "quorlen: Bad file name or number (error 52): no caller log named\nusage: quorlen CALLER.LOG\n"},
-      {"missing log", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n", {"nolog.txt"}, 53, kBanner,
+      {"node count out of range",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n40000\r\n",
+       {"caller.log"},
+       6,
+       "",
+       "quorlen: Overflow (error 6): quorlen.cfg: the node count on line 4 lies outside -32768 to "
+       "32767\n"},
+      {"no argument",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {},
+       52,
+       kBanner,
+       "quorlen: Bad file name or number (error 52): no caller log named\nusage: quorlen "
+       "CALLER.LOG\n"},
+      {"missing log",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"nolog.txt"},
+       53,
+       kBanner,
        "quorlen: File not found (error 53): NOLOG.TXT\n"},
-      {"log is a directory", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n", {"logs"}, 75, kBanner,
+      {"log is a directory",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"logs"},
+       75,
+       kBanner,
        "quorlen: Path/File access error (error 75): LOGS\n"},
-      {"log path refused", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n", {"a*b"}, 64, kBanner,
+      {"log path refused",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"a*b"},
+       64,
+       kBanner,
        "quorlen: Bad file name (error 64): A*B\n"},
   };
   for (const auto& c : cases) {
@@ -116,7 +152,8 @@ TEST_F(ProgramRun, LogWithoutFirstCallOfTheDayTouchesNoBulletin) {
   EXPECT_EQ(run.status, 11);
   EXPECT_EQ(run.out, kBanner + kNoDate);
   EXPECT_EQ(run.err,
-            "quorlen: Division by zero (error 11): the caller log holds no \"Call 1 for the Day.\" line\n");
+            "quorlen: Division by zero (error 11): the caller log holds no \"Call 1 for the Day.\" "
+            "line\n");
   ExpectOldBulletins();
   WriteFile(dir_ / "caller.log", "");
   run = Run({"caller.log"});

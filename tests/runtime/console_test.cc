@@ -21,7 +21,8 @@ int ErrorOf(const std::function<void()>& action) {
 
 std::string RowText(const Screen& screen, int row) {
   std::string text;
-  for (int column = 1; column <= Screen::kColumns; ++column) text += static_cast<char>(screen.At(row, column).character);
+  for (int column = 1; column <= Screen::kColumns; ++column)
+    text += static_cast<char>(screen.At(row, column).character);
   return text;
 }
 
@@ -163,7 +164,9 @@ TEST(Console, TerminalShowsEveryByteAsItsGlyph) {
   Console ascii(setting, plain.sink());
   ascii.ClearScreen();
   plain.bytes.clear();
-  ascii.ScreenWriteLine("\n\x1b\x9b" "a");
+  ascii.ScreenWriteLine(
+      "\n\x1b\x9b"
+      "a");
   EXPECT_EQ(plain.bytes, "???a\x1b[2;1H");
 }
 

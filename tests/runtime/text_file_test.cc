@@ -55,7 +55,9 @@ TEST(ReadLine, LineEndRules) {
       {"ab\n\rcd\r\n", {"ab\n\rcd"}},
       {"ab\n\r\rcd", {"ab\n\r", "cd"}},
       {"ab\n\n\rx\r", {"ab\n\n\rx"}},
-      {"ab\x1a" "cd\r\n", {"ab"}},
+      {"ab\x1a"
+       "cd\r\n",
+       {"ab"}},
       {"\x1a", {}},
       {"a\0b\r\n"s, {"ab"}},
       {"ab\r\n\0"s, {"ab", ""}},
@@ -89,12 +91,26 @@ TEST(ReadInteger, ItemsAndRounding) {
     int value;
     std::string rest;  // what ReadLine reads after the item
   } cases[] = {
-      {"3\r\nnext", 3, "next"},   {"  3 nodes\r\n", 3, "nodes"}, {"x\r\n", 0, ""},
-      {"\r\nnext", 0, "next"},    {"-2", -2, ""},                {"2.5", 2, ""},
-      {"3.5", 4, ""},             {"-2.5\r\n", -2, ""},          {"32767", 32767, ""},
-      {"-32768", -32768, ""},     {"5,6\r\n", 5, "6"},           {"5  ,6", 5, "6"},
-      {"5  6", 5, "6"},           {"&H1F\r\n", 31, ""},          {"&O17", 15, ""},
-      {"1\n\r2\r\nz", 12, "z"},   {"4\0" "2\r\n"s, 42, ""},       {"1E2", 100, ""},
+      {"3\r\nnext", 3, "next"},
+      {"  3 nodes\r\n", 3, "nodes"},
+      {"x\r\n", 0, ""},
+      {"\r\nnext", 0, "next"},
+      {"-2", -2, ""},
+      {"2.5", 2, ""},
+      {"3.5", 4, ""},
+      {"-2.5\r\n", -2, ""},
+      {"32767", 32767, ""},
+      {"-32768", -32768, ""},
+      {"5,6\r\n", 5, "6"},
+      {"5  ,6", 5, "6"},
+      {"5  6", 5, "6"},
+      {"&H1F\r\n", 31, ""},
+      {"&O17", 15, ""},
+      {"1\n\r2\r\nz", 12, "z"},
+      {"4\0"
+       "2\r\n"s,
+       42, ""},
+      {"1E2", 100, ""},
       {"   ", 0, ""},
   };
   for (const auto& c : cases) {
@@ -123,11 +139,11 @@ TEST(TextToNumber, NumberReadingRule) {
     const char* text;
     double value;
   } cases[] = {
-      {"07", 7},        {" 9", 9},        {"7:", 7},        {"", 0},          {"1 2", 12},
-      {" - 5", -5},     {"+3", 3},        {"\t4\n2", 42},   {"1.5", 1.5},     {".25", 0.25},
-      {"1.2.3", 1.2},   {"2e3", 2000},    {"2D2", 200},     {"2E", 2},        {"5E-1", 0.5},
-      {"&HFF", 255},    {"&hff", 255},    {"&O777", 511},   {"&777", 511},    {"&H 1", 0},
-      {"  &H10", 16},   {"&8", 0},        {"of", 0},        {"-", 0},         {"12x3", 12},
+      {"07", 7},      {" 9", 9},     {"7:", 7},      {"", 0},       {"1 2", 12},
+      {" - 5", -5},   {"+3", 3},     {"\t4\n2", 42}, {"1.5", 1.5},  {".25", 0.25},
+      {"1.2.3", 1.2}, {"2e3", 2000}, {"2D2", 200},   {"2E", 2},     {"5E-1", 0.5},
+      {"&HFF", 255},  {"&hff", 255}, {"&O777", 511}, {"&777", 511}, {"&H 1", 0},
+      {"  &H10", 16}, {"&8", 0},     {"of", 0},      {"-", 0},      {"12x3", 12},
   };
   for (const auto& c : cases) EXPECT_EQ(TextToNumber(c.text), c.value) << c.text;
   EXPECT_EQ(ErrorOf([] { TextToNumber("1E999"); }), kOverflow);
@@ -228,8 +244,8 @@ TEST(Errors, OpenAndChannelFailures) {
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading("", 1); }), kBadFileNameOrNumber);
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "f", 0); }), kBadFileNameOrNumber);
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "f", 256); }), kBadFileNameOrNumber);
-  for (const char* name : {"a*b", "a?b", "a\"b", "a+b", "a,b", "a;b", "a<b", "a=b", "a>b",
-                           "a[b", "a]b", "a|b", "ab:c", "a\tb"}) {
+  for (const char* name : {"a*b", "a?b", "a\"b", "a+b", "a,b", "a;b", "a<b", "a=b", "a>b", "a[b",
+                           "a]b", "a|b", "ab:c", "a\tb"}) {
     EXPECT_EQ(ErrorOf([&] { files.OpenForReading(name, 1); }), kBadFileName) << name;
   }
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading("C:NOFILE", 1); }), kFileNotFound);

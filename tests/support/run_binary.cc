@@ -22,7 +22,8 @@ BinaryRun RunQuorlen(const std::string& directory, const std::vector<std::string
     dup2(out, 1);
     dup2(err, 2);
     std::vector<char*> argv = {const_cast<char*>(QUORLEN_BINARY)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(QUORLEN_BINARY, argv.data());
     _exit(127);

@@ -7,9 +7,9 @@
 namespace quorlen::testing {
 
 struct BinaryRun {
-  int status = -1;       // the exit status, or 128 + the signal that ended it
-  std::string out;       // standard output
-  std::string err;       // standard error
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // Runs the quorlen binary in `directory` with the arguments, standard input from /dev/null and
