@@ -7,12 +7,12 @@ namespace quorlen {
 // clang-format off
 const Fingerprint kFingerprints[] = {
     {"at ", 0},                                     // the rates and local logons
-    {"Exc", 1}, {"Exe", 1}, {"Ent", 1},             //
-    {"Dow", 2}, {"Los", 2},                         //
-    {"Rea", 3}, {"Req", 3}, {"RIP", 3},             //
-    {"bau", 4}, {"bad", 4},                         //
-    {"Upl", 5}, {"Inc", 5}, {"Key", 5},             //
-    {"NEW", 6}, {"ASC", 6}, {"ANS", 6}, {"Cal", 6}, //
+    {"Exc", 1}, {"Exe", 1}, {"Ent", 1},
+    {"Dow", 2}, {"Los", 2},
+    {"Rea", 3}, {"Req", 3}, {"RIP", 3},
+    {"bau", 4}, {"bad", 4},
+    {"Upl", 5}, {"Inc", 5}, {"Key", 5},
+    {"NEW", 6}, {"ASC", 6}, {"ANS", 6}, {"Cal", 6},
     {"pre", 7}, {"log", 7},
 };
 // clang-format on
