@@ -18,6 +18,7 @@ namespace {
 
 volatile std::sig_atomic_t pending_interrupt = 0;
 bool keyboard_silenced = false;
+int keyboard_fd = -1;
 termios saved_modes;
 
 void NoteInterrupt(int signal_number) { pending_interrupt = signal_number; }
@@ -69,15 +70,20 @@ void WriteStandardError(std::string_view text) {
   WriteAll(STDERR_FILENO, text.data(), text.size());
 }
 
+// The keyboard's terminal is standard input's, or the screen's when input comes from elsewhere:
+// keys typed there, ^C among them, would otherwise be echoed onto the screen.
 void SilenceKeyboard() {
-  if (!StandardInputIsTerminal() || tcgetattr(STDIN_FILENO, &saved_modes) != 0) return;
+  keyboard_fd = StandardInputIsTerminal() ? STDIN_FILENO
+                : StandardOutputIsTerminal() ? STDOUT_FILENO
+                                             : -1;
+  if (keyboard_fd < 0 || tcgetattr(keyboard_fd, &saved_modes) != 0) return;
   termios quiet = saved_modes;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0) keyboard_silenced = true;
+  if (tcsetattr(keyboard_fd, TCSANOW, &quiet) == 0) keyboard_silenced = true;
 }
 
 void RestoreKeyboard() {
-  if (keyboard_silenced) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+  if (keyboard_silenced) tcsetattr(keyboard_fd, TCSANOW, &saved_modes);
   keyboard_silenced = false;
 }
 

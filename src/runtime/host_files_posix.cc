@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/host_files.h"
+#include "runtime/run_end.h"
 #include "runtime/run_error.h"
 
 namespace quorlen {
@@ -170,8 +171,11 @@ class PosixReader : public HostReader {
     for (;;) {
       const ssize_t got = read(fd_, buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR)
+      if (errno != EINTR) {
         RaiseError(errno == EISDIR ? kPathFileAccessError : DeviceError(errno), path_);
+      }
+      // A log on a slow device or a pipe must not keep a break waiting.
+      CheckForInterrupt();
     }
   }
 
