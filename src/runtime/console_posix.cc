@@ -73,7 +73,7 @@ void WriteStandardError(std::string_view text) {
 // The keyboard's terminal is standard input's, or the screen's when input comes from elsewhere:
 // keys typed there, ^C among them, would otherwise be echoed onto the screen.
 void SilenceKeyboard() {
-  keyboard_fd = StandardInputIsTerminal() ? STDIN_FILENO
+  keyboard_fd = StandardInputIsTerminal()    ? STDIN_FILENO
                 : StandardOutputIsTerminal() ? STDOUT_FILENO
                                              : -1;
   if (keyboard_fd < 0 || tcgetattr(keyboard_fd, &saved_modes) != 0) return;
