@@ -36,6 +36,7 @@ bool ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
   CallerLogScan scan(stats, progress);
   while (!scan.done()) {
     CheckForInterrupt();
+    progress.Refresh();
     const std::span<char> space = scan.Space();
     const std::size_t size = files.ReadBlock(kChannel, space.data(), space.size());
     if (size == 0) break;

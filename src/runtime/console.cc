@@ -1,6 +1,7 @@
 #include "runtime/console.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "runtime/cp437.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr std::size_t kOutputBuffer = 1 << 20;
 // The progress screen uses rows 1 to 14.
 constexpr int kFirstRowBelowScreen = 15;
+constexpr auto kFrameInterval = std::chrono::milliseconds(20);
 
 // IBM colour numbers 0 to 7 in the order of the ANSI colour codes.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -46,22 +48,22 @@ void Console::ClearScreen() {
   shown_attribute_ = screen_.attribute();
   shown_row_ = shown_column_ = -1;
   SendCursor();
-  Flush();
+  Send();
 }
 
 void Console::ScreenWriteLine(std::string_view text) {
   screen_.ScreenWriteLine(text);
-  Render();
+  RenderWhenDue();
 }
 
 void Console::WriteText(std::string_view text) {
   screen_.WriteText(text);
-  Render();
+  RenderWhenDue();
 }
 
 void Console::LineEnd() {
   screen_.LineEnd();
-  Render();
+  RenderWhenDue();
 }
 
 void Console::BeginRepeatable() {
@@ -84,7 +86,7 @@ void Console::OnLineEnd() {
 
 void Console::Append(std::string_view bytes) {
   if (recording_) recorded_.append(bytes);
-  if (out_.size() + bytes.size() > kOutputBuffer) Flush();
+  if (out_.size() + bytes.size() > kOutputBuffer) Send();
   out_.append(bytes);
 }
 
@@ -95,7 +97,7 @@ void Console::AppendRepeated(std::string_view pattern, std::uint64_t times) {
   while (times > 0) {
     const std::uint64_t fit = (kOutputBuffer - out_.size()) / size;
     if (fit == 0) {
-      Flush();
+      Send();
       continue;
     }
     const bool whole_buffer = out_.empty() && times >= fit;
@@ -114,22 +116,42 @@ void Console::AppendRepeated(std::string_view pattern, std::uint64_t times) {
 }
 
 void Console::Flush() {
+  if (setting_.terminal) Render();
+  Send();
+}
+
+void Console::ShowNow() {
+  if (setting_.terminal) Flush();
+}
+
+void Console::Send() {
   if (!out_.empty()) sink_(out_.data(), out_.size());
   out_.clear();
 }
 
-void Console::Render() {
+// A terminal shows at most one frame per interval: a scan that reads a new date thousands of
+// times a second sends only the last one, and the terminal keeps up.
+void Console::RenderWhenDue() {
   if (!setting_.terminal) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_render_ < kFrameInterval) return;
+  Render();
+  Send();
+}
+
+void Console::Render() {
+  last_render_ = std::chrono::steady_clock::now();
   const int rows = std::min(setting_.rows, static_cast<int>(Screen::kRows));
   const int columns = std::min(setting_.columns, static_cast<int>(Screen::kColumns));
+  const std::uint32_t changed = screen_.TakeChangedRows();
   for (int row = 1; row <= rows; ++row) {
+    if ((changed & (1u << (row - 1))) == 0) continue;
     for (int column = 1; column <= columns; ++column) {
       const Screen::Cell& cell = screen_.At(row, column);
       if (!(cell == shown_[row - 1][column - 1])) SendCell(row, column, cell);
     }
   }
   SendCursor();
-  Flush();
 }
 
 void Console::SendCell(int row, int column, const Screen::Cell& cell) {
@@ -162,6 +184,7 @@ void Console::SendCursor() {
 
 void Console::LeaveScreen(bool below) {
   if (!setting_.terminal) return;
+  Render();
   Append("\x1b[0m");
   shown_attribute_ = -1;
   if (below && screen_.row() < kFirstRowBelowScreen) {
@@ -170,7 +193,7 @@ void Console::LeaveScreen(bool below) {
     shown_row_ = row;
     shown_column_ = 1;
   }
-  Flush();
+  Send();
 }
 
 }  // namespace quorlen

@@ -1,6 +1,7 @@
 #ifndef QUORLEN_RUNTIME_CONSOLE_H_
 #define QUORLEN_RUNTIME_CONSOLE_H_
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,7 +45,10 @@ class Console : private Screen::TextListener {
   // On a terminal, resets the attributes so that what the shell writes next does not take the
   // screen's colours, and with `below` takes the cursor under the progress screen's rows.
   void LeaveScreen(bool below);
+  // Sends what waits, on a terminal after bringing it up to date.
   void Flush();
+  // Brings a terminal up to date, as before a wait of unknown length; redirected text waits on.
+  void ShowNow();
 
   const Screen& screen() const { return screen_; }
   bool terminal() const { return setting_.terminal; }
@@ -54,6 +58,8 @@ class Console : private Screen::TextListener {
   void OnLineEnd() override;
   void Append(std::string_view bytes);
   void AppendRepeated(std::string_view pattern, std::uint64_t times);
+  void Send();
+  void RenderWhenDue();
   void Render();
   void SendCell(int row, int column, const Screen::Cell& cell);
   void SendCursor();
@@ -69,6 +75,7 @@ class Console : private Screen::TextListener {
   int shown_attribute_ = -1;
   int shown_row_ = -1;
   int shown_column_ = -1;
+  std::chrono::steady_clock::time_point last_render_{};
 };
 
 }  // namespace quorlen

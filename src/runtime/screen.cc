@@ -6,6 +6,7 @@ namespace quorlen {
 
 void Screen::ClearScreen() {
   for (auto& line : cells_) line.fill(Cell{' ', attribute_});
+  changed_rows_ = (1u << kRows) - 1;
   row_ = 1;
   column_ = 1;
 }
@@ -41,6 +42,7 @@ void Screen::WriteText(std::string_view text) {
       LineEnd();
     }
     cells_[row_ - 1][column_ - 1] = Cell{static_cast<std::uint8_t>(text[i]), attribute_};
+    changed_rows_ |= 1u << (row_ - 1);
     ++column_;
   }
   Tell(text.substr(start));
@@ -64,6 +66,7 @@ void Screen::LineEnd() {
 void Screen::Scroll() {
   for (int r = 0; r + 1 < kRows - 1; ++r) cells_[r] = cells_[r + 1];
   cells_[kRows - 2].fill(Cell{' ', attribute_});
+  changed_rows_ |= (1u << (kRows - 1)) - 1;
 }
 
 }  // namespace quorlen

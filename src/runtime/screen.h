@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace quorlen {
 
@@ -39,6 +40,8 @@ class Screen {
   void LineEnd();
 
   const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // The rows written, cleared or scrolled since the last call, as bits (row 1 is bit 0).
+  std::uint32_t TakeChangedRows() { return std::exchange(changed_rows_, 0); }
   int row() const { return row_; }
   int column() const { return column_; }  // 81 after a write into column 80
   std::uint8_t attribute() const { return attribute_; }
@@ -51,6 +54,7 @@ class Screen {
   int row_ = 1;
   int column_ = 1;
   std::uint8_t attribute_ = 7;
+  std::uint32_t changed_rows_ = 0;
   TextListener* listener_ = nullptr;
 };
 

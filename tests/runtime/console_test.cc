@@ -138,15 +138,20 @@ TEST(Console, TerminalGetsOnlyWhatChanges) {
   console.SetColour(14, 0);
   console.PlaceCursor(10, 47);
   console.ScreenWriteLine("08-26-94");
+  console.Flush();
   EXPECT_NE(out.bytes.find("\x1b[10;47H\x1b[0;93;40m08-26-94\x1b[11;1H"), std::string::npos);
   out.bytes.clear();
   console.BeginRepeatable();
   console.PlaceCursor(10, 47);
   console.ScreenWriteLine("08-26-94");
   console.Repeat(1000);
+  console.Flush();
   EXPECT_EQ(out.bytes, "");
   console.PlaceCursor(10, 47);
+  console.ScreenWriteLine("08-26-95");
+  console.PlaceCursor(10, 47);
   console.ScreenWriteLine("08-27-94");
+  console.Flush();
   EXPECT_EQ(out.bytes, "\x1b[10;51H7\x1b[11;1H");
 }
 
@@ -158,6 +163,7 @@ TEST(Console, TerminalShowsEveryByteAsItsGlyph) {
   console.ClearScreen();
   out.bytes.clear();
   console.ScreenWriteLine("\n\x1b\xcd");
+  console.Flush();
   EXPECT_EQ(out.bytes, "\xe2\x97\x99\xe2\x86\x90\xe2\x95\x90\x1b[2;1H");
   setting.utf8 = false;
   Captured plain;
