@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Renders the pictures in docs/images: the two example bulletins as a caller's terminal shows
+them, and the console screen of the example run. A terminal emulator (pyte) draws the bytes, and
+each cell is painted in the IBM PC's text colours.
+
+    tools/render_pictures.py build/release/quorlen
+Needs python3-pyte, python3-pil and fonts-dejavu-core.
+"""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import pyte
+from PIL import Image, ImageDraw, ImageFont
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"
+# The IBM PC's sixteen text colours: normal, then bright.
+NORMAL = {"black": (0, 0, 0), "blue": (0, 0, 170), "green": (0, 170, 0), "cyan": (0, 170, 170),
+          "red": (170, 0, 0), "magenta": (170, 0, 170), "brown": (170, 85, 0),
+          "white": (170, 170, 170), "default": (170, 170, 170)}
+BRIGHT = {"black": (85, 85, 85), "blue": (85, 85, 255), "green": (85, 255, 85),
+          "cyan": (85, 255, 255), "red": (255, 85, 85), "magenta": (255, 85, 255),
+          "brown": (255, 255, 85), "white": (255, 255, 255), "default": (255, 255, 255)}
+
+
+def paint(screen, path, rows):
+    font = ImageFont.truetype(FONT, 16)
+    bold = ImageFont.truetype(BOLD, 16)
+    width, height = 10, 20
+    image = Image.new("RGB", (screen.columns * width + 16, rows * height + 16), (0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    for y in range(rows):
+        for x in range(screen.columns):
+            cell = screen.buffer[y][x]
+            colour = (BRIGHT if cell.bold else NORMAL).get(cell.fg, NORMAL["white"])
+            background = NORMAL.get(cell.bg, (0, 0, 0)) if cell.bg != "default" else (0, 0, 0)
+            left, top = 8 + x * width, 8 + y * height
+            draw.rectangle([left, top, left + width - 1, top + height - 1], fill=background)
+            if cell.data.strip():
+                draw.text((left, top), cell.data, font=bold if cell.bold else font, fill=colour)
+    image.save(path)
+
+
+def draw_bytes(data, rows):
+    screen = pyte.Screen(80, rows)
+    pyte.ByteStream(screen).feed(data)
+    return screen
+
+
+def console_screen(binary, directory):
+    screen = pyte.Screen(80, 25)
+    stream = pyte.ByteStream(screen)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(directory)
+        os.execve(binary, [binary, "CALLER.LOG"], dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+    while True:
+        ready, _, _ = select.select([fd], [], [], 5)
+        if not ready:
+            break
+        try:
+            data = os.read(fd, 65536)
+        except OSError:
+            break
+        if not data:
+            break
+        stream.feed(data)
+    os.waitpid(pid, 0)
+    return screen
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    images = os.path.join(ROOT, "docs", "images")
+    os.makedirs(images, exist_ok=True)
+    with tempfile.TemporaryDirectory() as directory:
+        for name in ("quorlen.cfg", "CALLER.LOG"):
+            shutil.copy(os.path.join(ROOT, "examples", name), directory)
+        os.makedirs(os.path.join(directory, "out"))
+        paint(console_screen(binary, directory), os.path.join(images, "console.png"), 25)
+        mono = open(os.path.join(directory, "out", "BULLSTAT.TXT"), "rb").read()
+        paint(draw_bytes(mono.decode("cp437").encode(), 36), os.path.join(images, "mono.png"), 35)
+        # The BBS clears the caller's screen for "@CLS@" and waits for a key at "@PAUSE@".
+        ansi = open(os.path.join(directory, "out", "BULLSTAT.ANS"), "rb").read()
+        ansi = ansi.replace(b"\x1b@CLS@\r\n", b"").replace(b"@PAUSE@", b"")
+        paint(draw_bytes(ansi.decode("cp437").encode(), 36), os.path.join(images, "ansi.png"), 35)
+
+
+if __name__ == "__main__":
+    main()
