@@ -38,7 +38,7 @@ std::string Esc(std::string_view text);
 std::string Line(std::initializer_list<std::string> pieces);
 
 // The product line's wording, the same in both bulletins.
-inline constexpr std::string_view kProductText = "  Statistics by Quorlen (V 2.1)";
+inline constexpr std::string_view kProductText = "  Statistics by Quorlen (V " QUORLEN_VERSION ")";
 inline constexpr std::string_view kSysopLabel = "   SysOp: ";
 
 }  // namespace quorlen

@@ -20,7 +20,7 @@ void ProgressScreen::Write(int row, int column, int colour, std::string_view tex
 }
 
 void ProgressScreen::ShowBanner() {
-  Write(1, 25, kBrightWhite, "Quorlen (V 2.1)     August 26, 1994");
+  Write(1, 25, kBrightWhite, "Quorlen (V " QUORLEN_VERSION ")     August 26, 1994");
   Write(3, 22, kBrightWhite, "Caller-Log Statistics Bulletin Maker");
   Write(5, 17, kLightGreen, "Writes MONO and ANSI statistics bulletins for your BBS");
 }
