@@ -44,8 +44,8 @@ RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
   return outcome;
 }
 
+// Ending lies outside the trap: an error raised here is reported instead of trapped again.
 RunOutcome RunEnd::EndRun() {
-  ending_ = true;
   RunOutcome outcome;
   try {
     files_.CloseAllFiles();
@@ -60,7 +60,6 @@ RunOutcome RunEnd::EndRun() {
 
 // An error while the run is ending cannot be trapped again: it is shown where the cursor stands.
 void RunEnd::Report(const RunError& error) {
-  held_error_ = error.number();
   prompt_ = true;
   console_.LineEnd();
   console_.WriteText(std::string(ErrorMessage(error.number())) +

@@ -48,9 +48,7 @@ class RunEnd {
   Console& console_;
   FileChannels& files_;
   Host host_;
-  bool ending_ = false;
-  int held_error_ = 0;
-  bool prompt_ = false;
+  bool prompt_ = false;  // an error number is held: the report's, or a break's
 };
 
 }  // namespace quorlen
