@@ -5,6 +5,7 @@
 #include <array>
 
 #include "support/bulletin_inputs.h"
+#include "support/temp_dir.h"
 
 namespace quorlen {
 namespace {
@@ -65,6 +66,104 @@ std::vector<std::string> Render(const std::vector<std::string>& lines) {
     column = 1;
   }
   return screen;
+}
+
+// A line written out by hand: "^" is the escape byte, box characters are written as such.
+std::string E(const std::string& text) {
+  std::string bytes = Cp437(text);
+  for (char& c : bytes) {
+    if (c == '^') c = '\x1b';
+  }
+  return bytes;
+}
+std::string B(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+std::string R(int count) { return std::string(static_cast<std::size_t>(count), '\xCD'); }
+
+std::string GraphicsRow(int row) {
+  return E("^[" + std::to_string(row) +
+           "H║        ^[1;35m ASCII Mode: ^[1;37m56     ^[1;35m ANSI Mode: ^[1;37m57     "
+           "^[1;35m RIPScrip Mode: ^[1;37m58   ^[1;34m        ║");
+}
+
+// The whole file for the sample inputs, line by line, from the line table.
+std::string ExpectedFile(int layout) {
+  // clang-format off
+  std::vector<std::string> lines = {
+      E("^@CLS@"),
+      E("^[40m^[2J^[1C^[0;1;33m Test BBS:^[1;36m Statistics 08-01-94 to 08-26-94"),
+      E("^[2H^[34m╔") + R(76) + E("╗"),
+      E("^[3H║  ^[0;36mTotal Calls : ^[1;37m1        ^[0;33m Calls       ^[0;32m1200 Baud: ^[1;37m6      ^[0;32m 19200 Baud: ^[1;37m13   ^[1;34m  ║"),
+      E("^[4H║  ^[0;36mLocal Logons: ^[1;37m2        ^[0;33mPer Day     ^[0;32m 2400 Baud: ^[1;37m7     ^[0;32m  21600 Baud: ^[1;37m59   ^[1;34m  ║"),
+      E("^[5H║") + B(24) + E("^[1;37m  33.33^[0;32m       4800 Baud: ^[1;37m8       ^[0;32m24000 Baud: ^[1;37m60   ^[1;34m  ║"),
+      E("^[6H║  ^[0;37mNode 1 Calls: ^[1;37m3") + B(20) + E("^[0;32m 9600 Baud: ^[1;37m9      ^[0;32m 26400 Baud: ^[1;37m61   ^[1;34m  ║"),
+      layout >= 2 ? E("^[7H║  ^[0;37mNode 2 Calls: ^[1;37m4       ^[0;33m  Calls      ^[0;32m12000 Baud: ^[1;37m10     ^[0;32m 28800 Baud: ^[1;37m62   ^[1;34m  ║")
+                  : E("^[7H║") + B(25) + E("^[0;33m Calls      ^[0;32m12000 Baud: ^[1;37m10     ^[0;32m 28800 Baud: ^[1;37m62   ^[1;34m  ║"),
+      layout >= 3 ? E("^[8H║  ^[0;37mNode 3 Calls: ^[1;37m5       ^[0;33mPer  Hour    ^[0;32m14400 Baud: ^[1;37m11     ^[0;32m 38400 Baud: ^[1;37m14   ^[1;34m  ║")
+                  : E("^[8H║") + B(24) + E("^[0;33mPer  Hour    ^[0;32m14400 Baud: ^[1;37m11     ^[0;32m 38400 Baud: ^[1;37m14   ^[1;34m  ║"),
+      layout >= 4 ? E("^[9H║  ^[0;37mNode 4 Calls: ^[1;37m23      ^[1;37m  1.38       ^[0;32m16800 Baud: ^[1;37m12     ^[0;32m 57600 Baud: ^[1;37m15   ^[1;34m  ║")
+                  : E("^[9H║") + B(24) + E("^[1;37m  1.38^[0;32m       16800 Baud: ^[1;37m12     ^[0;32m 57600 Baud: ^[1;37m15   ^[1;34m  ║"),
+  };
+  if (layout >= 5) {
+    lines.push_back(E("^[10H║  ^[0;37mNode 5 Calls: ^[1;37m63   ") + B(53) + E("^[1;34m  ║"));
+    lines.push_back(E("^[11H║") + B(76) + E("║"));
+    lines.push_back(GraphicsRow(12));
+    lines.push_back(E("^[13H║") + B(76) + E("║"));
+    lines.push_back(E("^[14H║    ═══ ^[1;31mCalls During the A.M.^[1;34m ═══          ═══^[1;31m Calls During the P.M.^[1;34m ═══    ║"));
+  } else {
+    lines.push_back(E("^[10H║") + B(74) + E("^[1;34m  ║"));
+    lines.push_back(GraphicsRow(11));
+    lines.push_back(E("^[12H║") + B(76) + E("║"));
+    lines.push_back(E("^[13H║ ^[1;31m   Calls Received During the A.M.         Calls Received During the P.M.^[1;34m   ║"));
+    lines.push_back(E("^[14H║    ") + R(30) + B(9) + R(30) + E("   ║"));
+  }
+  for (const char* line : {
+      "^[15H║    ^[1;33m 00-01:  ^[1;37m30       ^[1;33m06-07:  ^[1;37m36            ^[1;33m12-01:  ^[1;37m42       ^[1;33m06-07:  ^[1;37m48   ^[1;34m  ║",
+      "^[16H║    ^[1;33m 01-02:  ^[1;37m31       ^[1;33m07-08:  ^[1;37m37            ^[1;33m01-02:  ^[1;37m43       ^[1;33m07-08:  ^[1;37m49   ^[1;34m  ║",
+      "^[17H║    ^[1;33m 02-03:  ^[1;37m32       ^[1;33m08-09:  ^[1;37m38            ^[1;33m02-03:  ^[1;37m44       ^[1;33m08-09:  ^[1;37m50   ^[1;34m  ║",
+      "^[18H║    ^[1;33m 03-04:  ^[1;37m33       ^[1;33m09-10:  ^[1;37m39            ^[1;33m03-04:  ^[1;37m45       ^[1;33m09-10:  ^[1;37m51   ^[1;34m  ║",
+      "^[19H║    ^[1;33m 04-05:  ^[1;37m34       ^[1;33m10-11:  ^[1;37m40            ^[1;33m04-05:  ^[1;37m46       ^[1;33m10-11:  ^[1;37m52   ^[1;34m  ║",
+      "^[20H║    ^[1;33m 05-06:  ^[1;37m35       ^[1;33m11-12:  ^[1;37m41            ^[1;33m05-06:  ^[1;37m47       ^[1;33m11-12:  ^[1;37m53   ^[1;34m  ║"}) {
+    lines.push_back(E(line));
+  }
+  for (const std::string& line : {
+      E("^[21H╚") + R(76) + E("╝"),
+      E("^[22H"),
+      E("^[23H^[1;34m╔") + R(76) + E("╗"),
+      E("^[24H║   ^[0;36mDropped Carriers   : ^[1;37m16    ^[0;37m Bad Uploads: ^[1;37m54     ^[0;36mFiles Downloaded: ^[1;37m24   ^[1;34m  ║"),
+      E("^[25H║   ^[0;36mIncorrect Password : ^[1;37m17    ^[0;37m  Attempted          ^[0;36mFiles Uploaded  : ^[1;37m25   ^[1;34m  ║"),
+      E("^[26H║") + B(76) + E("║"),
+      E("^[27H║   ^[0;32mExceeded Time Limit: ^[1;37m18    ^[0;36m SysOp Paged: ^[1;37m21     ^[0;32mMessages Entered: ^[1;37m26   ^[1;34m  ║"),
+      E("^[28H║   ^[0;32mKeyboard Time Out  : ^[1;37m19   ") + B(22) + E("^[0;32mBulletins Read  : ^[1;37m27   ^[1;34m  ║"),
+      E("^[29H║") + B(76) + E("║"),
+      E("^[30H║   ^[0;37mCalls by Locked Out: ^[1;37m20    ^[0;32m # New Users: ^[1;37m22     ^[0;37mDoors Executed  : ^[1;37m28   ^[1;34m  ║"),
+      E("^[31H║   ^[0;37mand Deleted Users") + B(31) + E("^[0;37mDoor Bulls Read : ^[1;37m29   ^[1;34m  ║"),
+      E("^[32H╚") + R(76) + E("╝"),
+      E("^[33H^[1;36m  Statistics by Quorlen (V 2.1)^[1;37m   SysOp: ^[1;33mThe SysOp"),
+      E("^[34H"),
+      E("^[35H^[0m@PAUSE@")}) {
+    lines.push_back(line);
+  }
+  // clang-format on
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
+  return file;
+}
+
+TEST(AnsiBulletin, WholeFileForEveryNodeCount) {
+  const struct {
+    std::int16_t node_count;
+    int layout;
+  } cases[] = {{-32768, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}, {32767, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node_count);
+    testing::TempDir dir;
+    Console console(ConsoleSetting{}, [](const char*, std::size_t) {});
+    FileChannels files;
+    WriteAnsiBulletin(SampleInputs(c.node_count), console, files, dir / "BULL.ANS", 1);
+    EXPECT_EQ(testing::SplitCrLf(testing::ReadFile(dir / "BULL.ANS")),
+              testing::SplitCrLf(ExpectedFile(c.layout)));
+    EXPECT_EQ(console.screen().row(), 15);
+  }
 }
 
 TEST(AnsiBulletin, LineBytesForEveryNodeCount) {

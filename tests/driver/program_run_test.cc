@@ -227,8 +227,9 @@ TEST_F(ProgramRun, FullDiskKeepsTheOldBulletins) {
   EXPECT_EQ(run.status, 61);
   EXPECT_EQ(run.err, "quorlen: Disk full (error 61): " + disk / "BULL.TXT" + "\n");
   // The bytes still waiting fail again as the run ends: that error cannot be trapped.
-  EXPECT_TRUE(run.out.ends_with("Creating MONO Bulletin!\r\n\r\nDisk full in line No line number in "
-                                "module QUORLE21 at address 0000:0000\r\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("Creating MONO Bulletin!\r\n\r\nDisk full in line No line number in "
+                        "module QUORLE21 at address 0000:0000\r\n"))
       << run.out;
   EXPECT_EQ(old, "old mono");
   EXPECT_EQ(listing, "BULL.TXT filler");

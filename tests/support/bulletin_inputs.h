@@ -2,6 +2,7 @@
 #define QUORLEN_TESTS_SUPPORT_BULLETIN_INPUTS_H_
 
 #include <string>
+#include <vector>
 
 #include "bulletins/layout.h"
 
@@ -44,6 +45,18 @@ inline std::string Cp437(const std::string& utf8) {
     if (!box) bytes += utf8[i++];
   }
   return bytes;
+}
+
+// The lines of a file that ends every line with CR LF; a last line without one is kept as is,
+// marked, so that it shows in a comparison.
+inline std::vector<std::string> SplitCrLf(const std::string& file) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(file.substr(start, end - start));
+  }
+  if (start < file.size()) lines.push_back("(no line end) " + file.substr(start));
+  return lines;
 }
 
 }  // namespace quorlen::testing
