@@ -150,11 +150,7 @@ std::string ExpectedFile(int layout) {
 }
 
 TEST(AnsiBulletin, WholeFileForEveryNodeCount) {
-  const struct {
-    std::int16_t node_count;
-    int layout;
-  } cases[] = {{-32768, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}, {32767, 5}};
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kNodeCountCases) {
     SCOPED_TRACE(c.node_count);
     testing::TempDir dir;
     Console console(ConsoleSetting{}, [](const char*, std::size_t) {});
@@ -167,11 +163,7 @@ TEST(AnsiBulletin, WholeFileForEveryNodeCount) {
 }
 
 TEST(AnsiBulletin, LineBytesForEveryNodeCount) {
-  const struct {
-    std::int16_t node_count;
-    int layout;
-  } cases[] = {{-32768, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}, {32767, 5}};
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kNodeCountCases) {
     SCOPED_TRACE(c.node_count);
     const std::vector<std::string> lines = AnsiBulletinLines(SampleInputs(c.node_count));
     const std::vector<std::size_t> expected = ExpectedByteCounts(c.layout, 24, 41 + 9);

@@ -83,12 +83,7 @@ std::vector<std::string> ExpectedFile(int nodes) {
 }
 
 TEST(MonoBulletin, WholeFileForEveryNodeCount) {
-  const struct {
-    std::int16_t node_count;
-    int layout;
-  } cases[] = {{-32768, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 2},
-               {3, 3},      {4, 4},  {5, 5}, {6, 5}, {32767, 5}};
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kNodeCountCases) {
     SCOPED_TRACE(c.node_count);
     const std::vector<std::string> lines = MonoBulletinLines(SampleInputs(c.node_count));
     const std::vector<std::string> expected = ExpectedFile(c.layout);

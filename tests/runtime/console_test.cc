@@ -6,18 +6,12 @@
 
 #include "runtime/run_error.h"
 #include "runtime/screen.h"
+#include "support/error_of.h"
 
 namespace quorlen {
 namespace {
 
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 std::string RowText(const Screen& screen, int row) {
   std::string text;

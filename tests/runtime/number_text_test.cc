@@ -4,6 +4,7 @@
 
 #include "runtime/run_error.h"
 #include "runtime/single_arithmetic.h"
+#include "support/error_of.h"
 
 namespace quorlen {
 namespace {
@@ -100,12 +101,7 @@ TEST(DivideToSingle, RoundsHalfwayQuotientsToEven) {
 
 TEST(DivideToSingle, DivisionErrors) {
   const auto error_of = [](double x, double y) {
-    try {
-      DivideToSingle(x, y);
-    } catch (const RunError& error) {
-      return error.number();
-    }
-    return 0;
+    return testing::ErrorOf([&] { DivideToSingle(x, y); });
   };
   EXPECT_EQ(error_of(5, 0), 11);
   EXPECT_EQ(error_of(0, 0), 6);

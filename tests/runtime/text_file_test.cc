@@ -10,6 +10,7 @@
 #include "runtime/command_line.h"
 #include "runtime/number_reading.h"
 #include "runtime/run_error.h"
+#include "support/error_of.h"
 #include "support/temp_dir.h"
 
 namespace quorlen {
@@ -20,14 +21,7 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 // Every line ReadLine gives until AtEnd.
 std::vector<std::string> LinesOf(const std::string& bytes) {

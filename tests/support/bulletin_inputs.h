@@ -27,6 +27,14 @@ inline BulletinInputs SampleInputs(std::int16_t node_count) {
   return in;
 }
 
+// Node counts and the layout each gives: 1 or less lays out one node, 5 or more five.
+struct NodeCountCase {
+  std::int16_t node_count;
+  int layout;
+};
+inline constexpr NodeCountCase kNodeCountCases[] = {
+    {-32768, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}, {32767, 5}};
+
 // The code-page-437 bytes of a text written with the six box characters in UTF-8.
 inline std::string Cp437(const std::string& utf8) {
   static const std::pair<const char*, char> kBox[] = {{"╔", '\xC9'}, {"═", '\xCD'}, {"╗", '\xBB'},
