@@ -52,6 +52,48 @@ std::size_t PlainBlocks(const char* data, std::size_t blocks) {
 
 }  // namespace
 
+// A log with Unix line ends holds no CR at all: in a block without CR, NUL or 26 every line feed
+// is part of the line, and they can all be marked at once.
+bool LogNormalizer::MarkLineFeedsInLine(char* block) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sub = _mm_set1_epi8(26);
+  __m128i stop = _mm_setzero_si128();
+  __m128i feeds = _mm_setzero_si128();
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, cr),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                                        _mm_cmpeq_epi8(v, sub))));
+    feeds = _mm_or_si128(feeds, _mm_cmpeq_epi8(v, lf));
+  }
+  if (_mm_movemask_epi8(stop) != 0) return false;
+  for (int part = 0; part < 4; ++part) {
+    __m128i* p = reinterpret_cast<__m128i*>(block + 16 * part);
+    const __m128i v = _mm_loadu_si128(p);
+    const __m128i is_lf = _mm_cmpeq_epi8(v, lf);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(is_lf, v), _mm_and_si128(is_lf, sub)));
+  }
+  const bool any_feed = _mm_movemask_epi8(feeds) != 0;
+#else
+  bool any_feed = false;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    if (block[i] == '\r' || IsRare(block[i])) return false;
+  }
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    if (block[i] == '\n') {
+      block[i] = kLineFeedInLine;
+      any_feed = true;
+    }
+  }
+#endif
+  after_line_feed_ = block[kBlock - 1] == kLineFeedInLine;
+  saw_line_feed_in_line_ = saw_line_feed_in_line_ || any_feed;
+  line_open_ = true;
+  return true;
+}
+
 // A block needs no rewriting when it holds no NUL and no 26, and each of its line feeds directly
 // follows a CR: then every CR ends a line and every line feed is consumed by one.
 bool LogNormalizer::IsPlain(const char* block, std::size_t size) const {
@@ -70,8 +112,13 @@ std::size_t LogNormalizer::Normalize(char* data, std::size_t size) {
   while (in < size) {
     const std::size_t block = std::min(kBlock, size - in);
     if (!IsPlain(data + in, block)) {
-      out += NormalizeSlowly(data + in, block, data + out);
+      if (block == kBlock && !after_ending_cr_ && MarkLineFeedsInLine(data + in)) {
+        if (out != in) std::memmove(data + out, data + in, block);
+      } else {
+        out += NormalizeSlowly(data + in, block, data + out) - block;
+      }
       in += block;
+      out += block;
       if (ended_) break;
       continue;
     }

@@ -29,6 +29,7 @@ class LogNormalizer {
  private:
   std::size_t NormalizeSlowly(const char* in, std::size_t size, char* out);
   bool IsPlain(const char* block, std::size_t size) const;
+  bool MarkLineFeedsInLine(char* block);
 
   bool after_line_feed_ = false;  // the last byte kept in the line was a line feed
   bool after_ending_cr_ = false;  // the last byte read was a CR that ended a line

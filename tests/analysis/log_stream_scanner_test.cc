@@ -139,7 +139,9 @@ std::string RandomLog(std::mt19937& random) {
 TEST(CallerLogScan, RandomLogsGiveTheResultOfTheLineRule) {
   std::mt19937 random(1994);
   for (int trial = 0; trial < 3000; ++trial) {
-    const std::string log = RandomLog(random);
+    std::string log = RandomLog(random);
+    // Every other log without CRs, as a log with Unix line ends is.
+    if (trial % 2 == 1) std::erase(log, '\r');
     const Result expected = LineByLine(log);
     const std::size_t block = 1 + random() % 97;
     for (const CandidateFinder finder : kFinders) {
