@@ -1,6 +1,8 @@
 #include "runtime/run_end.h"
 
 #include <csignal>
+#include <new>
+#include <stdexcept>
 
 #include "runtime/console_host.h"
 
@@ -19,9 +21,24 @@ void CheckForInterrupt() {
 RunEnd::RunEnd(Console& console, FileChannels& files, Host host)
     : console_(console), files_(files), host_(std::move(host)) {}
 
-RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
+namespace {
+
+// Memory for texts running out is a run-time error like any other.
+void RunSteps(const std::function<void()>& steps) {
   try {
     steps();
+  } catch (const std::length_error&) {
+    RaiseError(kOutOfStringSpace, "a text grew too long");
+  } catch (const std::bad_alloc&) {
+    RaiseError(kOutOfMemory, "memory ran out");
+  }
+}
+
+}  // namespace
+
+RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
+  try {
+    RunSteps(steps);
   } catch (const RunError& error) {
     RunOutcome outcome = EndRun();
     if (outcome.status == 0) outcome.status = error.number();
