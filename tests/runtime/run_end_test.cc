@@ -1,0 +1,72 @@
+#include "runtime/run_end.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace quorlen {
+namespace {
+
+struct Ending {
+  std::string screen_text;
+  std::string diagnostics;
+  int keys_awaited = 0;
+  FileChannels files;
+
+  RunOutcome Run(const std::function<void()>& steps, bool console = true) {
+    Console screen(ConsoleSetting{}, [this](const char* data, std::size_t size) {
+      screen_text.append(data, size);
+    });
+    RunEnd::Host host;
+    host.keyboard_and_screen_are_console = console;
+    host.write_diagnostic = [this](const std::string& line) { diagnostics += line; };
+    host.await_key = [this] { ++keys_awaited; };
+    RunEnd end(screen, files, host);
+    return end.SetErrorTrap(steps);
+  }
+};
+
+TEST(RunEnd, TrappedErrorEndsWithItsNumberAndOneLine) {
+  Ending ending;
+  const RunOutcome outcome = ending.Run([] { RaiseError(kFileNotFound, "quorlen.cfg"); });
+  EXPECT_EQ(outcome.status, 53);
+  EXPECT_EQ(outcome.signal_number, 0);
+  EXPECT_EQ(ending.diagnostics, "quorlen: File not found (error 53): quorlen.cfg\n");
+  EXPECT_EQ(ending.screen_text, "");
+  EXPECT_EQ(ending.keys_awaited, 0);
+}
+
+TEST(RunEnd, BreakShowsItsTextAndPromptsAtTheConsole) {
+  Ending ending;
+  const RunOutcome outcome = ending.Run([] { throw Interrupt{SIGINT}; });
+  EXPECT_EQ(outcome.signal_number, SIGINT);
+  EXPECT_EQ(ending.screen_text, "*Break*\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(ending.keys_awaited, 1);
+  EXPECT_EQ(ending.diagnostics, "");
+  Ending redirected;
+  redirected.Run([] { throw Interrupt{SIGINT}; }, false);
+  EXPECT_EQ(redirected.screen_text, "*Break*");
+  EXPECT_EQ(redirected.keys_awaited, 0);
+}
+
+TEST(RunEnd, TerminationIsQuiet) {
+  Ending ending;
+  const RunOutcome outcome = ending.Run([] { throw Interrupt{SIGTERM}; });
+  EXPECT_EQ(outcome.signal_number, SIGTERM);
+  EXPECT_EQ(ending.screen_text, "");
+  EXPECT_EQ(ending.keys_awaited, 0);
+}
+
+TEST(RunEnd, MemoryRunningOutIsErrorSeven) {
+  Ending ending;
+  EXPECT_EQ(ending.Run([] { throw std::bad_alloc(); }).status, kOutOfMemory);
+}
+
+TEST(RunEnd, SuccessIsZero) {
+  Ending ending;
+  EXPECT_EQ(ending.Run([] {}).status, 0);
+  EXPECT_EQ(ending.diagnostics, "");
+}
+
+}  // namespace
+}  // namespace quorlen
