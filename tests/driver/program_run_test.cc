@@ -235,5 +235,34 @@ TEST_F(ProgramRun, FullDiskKeepsTheOldBulletins) {
   EXPECT_EQ(listing, "BULL.TXT filler");
 }
 
+TEST_F(ProgramRun, ReadOnlyTargetKeepsTheOldBulletin) {
+  TempDir target;
+  const bool root = geteuid() == 0;
+  if (root && system(("mount -t tmpfs -o size=64k tmpfs " + target.path()).c_str()) != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  WriteFile(target / "BULL.TXT", "old mono");
+  // Root may write any file, so the file system itself is made read-only for root.
+  if (root) {
+    ASSERT_EQ(system(("mount -o remount,ro " + target.path()).c_str()), 0);
+  } else {
+    chmod((target / "BULL.TXT").c_str(), 0444);
+    chmod(target.path().c_str(), 0555);
+  }
+  Configure(target / "BULL.TXT", "BULL.ANS");
+  WriteFile(dir_ / "caller.log", kLog);
+  const auto run = Run({"caller.log"});
+  const std::string old = ReadFile(target / "BULL.TXT");
+  const std::string listing = ListDirectory(target.path());
+  if (root) {
+    EXPECT_EQ(system(("umount " + target.path()).c_str()), 0);
+  }
+  chmod(target.path().c_str(), 0755);
+  EXPECT_EQ(run.status, root ? 70 : 75);
+  EXPECT_FALSE(run.out.ends_with("Creating MONO Bulletin!\r\n"));
+  EXPECT_EQ(old, "old mono");
+  EXPECT_EQ(listing, "BULL.TXT");
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -14,9 +14,8 @@ struct Ending {
   FileChannels files;
 
   RunOutcome Run(const std::function<void()>& steps, bool console = true) {
-    Console screen(ConsoleSetting{}, [this](const char* data, std::size_t size) {
-      screen_text.append(data, size);
-    });
+    Console screen(ConsoleSetting{},
+                   [this](const char* data, std::size_t size) { screen_text.append(data, size); });
     RunEnd::Host host;
     host.keyboard_and_screen_are_console = console;
     host.write_diagnostic = [this](const std::string& line) { diagnostics += line; };
