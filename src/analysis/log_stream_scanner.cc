@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "analysis/scan_log_line.h"
@@ -197,13 +198,13 @@ CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress, Candidate
       buffer_(static_cast<char*>(std::aligned_alloc(4096, kBufferBytes))),
       masks_(new BlockMasks[kCapacity / kBlock + 4]),
       hours_(new std::int8_t[65536]) {
+  if (buffer_ == nullptr) throw std::bad_alloc();
   std::fill_n(hours_.get(), 65536, kUnknownHour);
   // The log begins after a line end, as far as the scan can tell.
   std::memset(buffer_, kFiller, kReadOffset);
   buffer_[kReadOffset - 1] = '\r';
   scan_from_ = kReadOffset;
   size_ = kReadOffset;
-  Phrases();
 }
 
 CallerLogScan::~CallerLogScan() { std::free(buffer_); }
