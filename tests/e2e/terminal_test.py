@@ -81,12 +81,18 @@ class Terminal:
         return False
 
     def send(self, data):
-        os.write(self.fd, data)
+        try:
+            os.write(self.fd, data)
+        except OSError:  # the run has ended and closed the terminal
+            pass
 
-    def finish(self, seconds=20):
+    def finish(self, seconds=20, press=None):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             self.pump(0.05)
+            if press is not None:
+                self.send(press)
+                self.pump(0.25)
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
                 self.pump(0.1)
@@ -224,9 +230,8 @@ class BreakTest(unittest.TestCase):
         self.assertTrue(term.wait_for("Hit any key to return to system"))
         self.assertEqual(term.text(11, 1, 7), "*Break*")
         self.assertEqual(term.text(12, 1, 31), "Hit any key to return to system")
-        time.sleep(0.6)
-        term.send(b"x")
-        self.assertEqual(term.finish(), -signal.SIGINT)
+        # Keys typed during the pause are discarded: keep pressing one until the run ends.
+        self.assertEqual(term.finish(press=b"x"), -signal.SIGINT)
         os.close(log)
         self.assertNotIn("x", "".join(term.screen.display))
         self.assertNotIn("^C", "".join(term.screen.display))
