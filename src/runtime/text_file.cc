@@ -23,7 +23,9 @@ bool IsRefusedInPath(std::string_view path) {
     if (std::string_view("*?\"+,;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos) {
       return true;
     }
-    if (c == ':' && i != 1) return true;
+    const bool after_drive_letter =
+        i == 1 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (c == ':' && !after_drive_letter) return true;
   }
   return false;
 }
