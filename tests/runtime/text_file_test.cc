@@ -239,7 +239,7 @@ TEST(Errors, OpenAndChannelFailures) {
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "f", 0); }), kBadFileNameOrNumber);
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "f", 256); }), kBadFileNameOrNumber);
   for (const char* name : {"a*b", "a?b", "a\"b", "a+b", "a,b", "a;b", "a<b", "a=b", "a>b", "a[b",
-                           "a]b", "a|b", "ab:c", "a\tb"}) {
+                           "a]b", "a|b", "ab:c", "1:b", "a\tb"}) {
     EXPECT_EQ(ErrorOf([&] { files.OpenForReading(name, 1); }), kBadFileName) << name;
   }
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading("C:NOFILE", 1); }), kFileNotFound);
