@@ -88,11 +88,13 @@ class Terminal:
 
     def finish(self, seconds=20, press=None):
         end = time.monotonic() + seconds
+        pressed = 0.0
         while time.monotonic() < end:
-            self.pump(0.05)
-            if press is not None:
+            self.pump(0.02)
+            # A key typed during the prompt's pause is discarded: press again if it was.
+            if press is not None and time.monotonic() - pressed > 2:
                 self.send(press)
-                self.pump(0.25)
+                pressed = time.monotonic()
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
                 self.pump(0.1)
@@ -230,7 +232,7 @@ class BreakTest(unittest.TestCase):
         self.assertTrue(term.wait_for("Hit any key to return to system"))
         self.assertEqual(term.text(11, 1, 7), "*Break*")
         self.assertEqual(term.text(12, 1, 31), "Hit any key to return to system")
-        # Keys typed during the pause are discarded: keep pressing one until the run ends.
+        time.sleep(0.6)
         self.assertEqual(term.finish(press=b"x"), -signal.SIGINT)
         os.close(log)
         self.assertNotIn("x", "".join(term.screen.display))
