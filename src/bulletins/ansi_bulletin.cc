@@ -1,7 +1,5 @@
 #include "bulletins/ansi_bulletin.h"
 
-#include "runtime/run_end.h"
-
 namespace quorlen {
 
 using piece::Blanks;
@@ -126,11 +124,7 @@ void WriteAnsiBulletin(const BulletinInputs& in, Console& console, FileChannels&
   console.PlaceCursor(14, 30);
   console.ScreenWriteLine("Creating ANSI Bulletin!");
   files.OpenForWriting(ansi_path, channel);
-  for (const std::string& line : AnsiBulletinLines(in)) {
-    CheckForInterrupt();
-    files.WriteLine(channel, line);
-  }
-  files.CloseFile(channel);
+  WriteBulletin(AnsiBulletinLines(in), files, channel);
 }
 
 }  // namespace quorlen

@@ -1,7 +1,5 @@
 #include "bulletins/mono_bulletin.h"
 
-#include "runtime/run_end.h"
-
 namespace quorlen {
 
 using piece::Blanks;
@@ -68,11 +66,7 @@ std::vector<std::string> MonoBulletinLines(const BulletinInputs& in) {
 }
 
 void WriteMonoBulletin(const BulletinInputs& in, FileChannels& files, int channel) {
-  for (const std::string& line : MonoBulletinLines(in)) {
-    CheckForInterrupt();
-    files.WriteLine(channel, line);
-  }
-  files.CloseFile(channel);
+  WriteBulletin(MonoBulletinLines(in), files, channel);
 }
 
 }  // namespace quorlen
