@@ -135,8 +135,7 @@ void Console::RenderWhenDue() {
   if (!setting_.terminal) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_render_ < kFrameInterval) return;
-  Render();
-  Send();
+  Flush();
 }
 
 void Console::Render() {
