@@ -113,6 +113,7 @@ void FileChannels::OpenForReading(std::string_view path, int channel) {
   CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
   auto open = std::make_unique<Channel>();
   open->path = std::string(path);
+  open->host_path = HostPath(open->path);
   open->reader = OpenHostReader(open->path);
   channels_[channel] = std::move(open);
 }
@@ -124,7 +125,7 @@ void FileChannels::OpenForWriting(std::string_view path, int channel) {
   open->path = std::string(path);
   open->host_path = HostPath(open->path);
   for (const auto& other : channels_) {
-    if (other && HostPath(other->path) == open->host_path) RaiseError(kFileAlreadyOpen, open->path);
+    if (other && other->host_path == open->host_path) RaiseError(kFileAlreadyOpen, open->path);
   }
   open->writer = OpenHostWriter(open->path);
   channels_[channel] = std::move(open);
