@@ -36,10 +36,10 @@ std::uint64_t Load64(const char* p) {
   return value;
 }
 
-// A portable build has no popcount instruction, and the library call costs more than this.
+// A portable x86-64 build has no popcount instruction, and the library call costs more than this.
 int CountBits(std::uint64_t x) {
 #if defined(__POPCNT__) || !defined(__x86_64__)
-  return CountBits(x);
+  return std::popcount(x);
 #else
   x = x - ((x >> 1) & 0x5555555555555555u);
   x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
@@ -183,12 +183,6 @@ const PhraseIndex& Phrases() {
   return index;
 }
 
-char RestoreLineByte(char c) {
-  if (c == LogNormalizer::kCarriageReturnInLine) return '\r';
-  if (c == LogNormalizer::kLineFeedInLine) return '\n';
-  return c;
-}
-
 }  // namespace
 
 CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress, CandidateFinder finder)
@@ -304,10 +298,7 @@ void CallerLogScan::TakeRecord(std::size_t line_end) {
       break;
     }
   }
-  char tail_bytes[15];
-  const auto tail_size = static_cast<std::size_t>(end - begin);
-  std::transform(begin, end, tail_bytes, RestoreLineByte);
-  const std::string_view tail(tail_bytes, tail_size);
+  const std::string_view tail(begin, static_cast<std::size_t>(end - begin));
   const std::string_view date = RecordDate(tail);
   if (!stats_.start_found) {
     ShowLinesBefore(line);

@@ -37,8 +37,6 @@ class CallerLogScan {
 
   // Whether byte 26 has ended the data: nothing after it counts.
   bool done() const;
-  // Whether a line feed without a CR before it was read as part of a line.
-  bool saw_line_feed_in_line() const { return normalizer_.saw_line_feed_in_line(); }
 
  private:
   void ScanRange(std::size_t from, std::size_t to);

@@ -1,6 +1,6 @@
 #include "bulletins/layout.h"
 
-#include "runtime/run_end.h"
+#include "runtime/interrupt.h"
 
 namespace quorlen::piece {
 

@@ -6,32 +6,37 @@ namespace quorlen {
 
 namespace {
 
-// The diagnostic says what is wrong with the file, above all the Unix line ends that every new
-// user on Linux will meet: a line feed alone does not end a line, so the file reads as one line.
-void Explain(RunError& error, FileChannels& files, int channel) {
-  std::string subject = kConfigurationFile;
-  if (error.number() == kInputPastEndOfFile) {
-    subject += files.SawBareLineFeed(channel)
-                   ? ": its lines must end in CR LF, not in a line feed alone"
-                   : ": it must hold four lines (title, MONO path, ANSI path, node count)";
+// The diagnostic says what is wrong with the file.
+void Explain(RunError& error) {
+  error.set_role(kConfigurationFile);
+  if (error.number() == kFileNotFound) {
+    error.set_hint("run quorlen in the directory that holds quorlen.cfg");
+  } else if (error.number() == kInputPastEndOfFile) {
+    error.set_reason("it must hold four lines (title, MONO path, ANSI path, node count)");
   } else if (error.number() == kOverflow) {
-    subject += ": the node count on line 4 lies outside -32768 to 32767";
+    error.set_reason("the node count on line 4 lies outside -32768 to 32767");
   }
-  error.set_subject(subject);
+}
+
+// The sysop's name stands on an optional fifth line, after whatever follows the node count.
+std::string ReadSysopName(FileChannels& files, int channel) {
+  if (!files.AtLineStart(channel) && files.AtEnd(channel) == 0) files.ReadLine(channel);
+  return files.AtEnd(channel) == 0 ? files.ReadLine(channel) : std::string();
 }
 
 }  // namespace
 
 Configuration ReadConfiguration(FileChannels& files, int channel) {
-  files.OpenForReading(kConfigurationFile, channel);
   Configuration configuration;
   try {
+    files.OpenForReading(kConfigurationFile, channel);
     configuration.title_name = files.ReadLine(channel);
     configuration.mono_path = files.ReadLine(channel);
     configuration.ansi_path = files.ReadLine(channel);
     configuration.node_count = files.ReadInteger(channel);
+    configuration.sysop_name = ReadSysopName(files, channel);
   } catch (RunError& error) {
-    Explain(error, files, channel);
+    Explain(error);
     throw;
   }
   files.CloseFile(channel);

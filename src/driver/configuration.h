@@ -14,11 +14,13 @@ struct Configuration {
   std::string mono_path;        // line 2
   std::string ansi_path;        // line 3
   std::int16_t node_count = 0;  // the first item of line 4
+  std::string sysop_name;       // line 5, which may be missing
 };
 
 inline constexpr const char* kConfigurationFile = "quorlen.cfg";
 
-// Reads quorlen.cfg from the current directory on the channel, and leaves it closed.
+// Reads quorlen.cfg from the current directory on the channel, and leaves it closed. Lines after
+// the fifth are never read.
 Configuration ReadConfiguration(FileChannels& files, int channel);
 
 }  // namespace quorlen

@@ -1,5 +1,9 @@
 #include "driver/program_run.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "analysis/call_stats.h"
 #include "analysis/derive_statistics.h"
 #include "analysis/log_stream_scanner.h"
@@ -9,6 +13,7 @@
 #include "driver/progress_screen.h"
 #include "runtime/command_line.h"
 #include "runtime/console_host.h"
+#include "runtime/host_files.h"
 
 #ifndef QUORLEN_SYSOP_NAME
 #define QUORLEN_SYSOP_NAME "The SysOp"
@@ -20,19 +25,55 @@ namespace {
 
 constexpr int kChannel = 1;
 
-void OpenCallerLog(FileChannels& files, const std::string& log_path) {
+constexpr const char* kUsage =
+    "Usage: quorlen CALLER.LOG\n"
+    "Reads quorlen.cfg from the current directory and the BBS caller log named, and writes the\n"
+    "MONO and ANSI statistics bulletins that quorlen.cfg names.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 when both bulletins were written; 5 to 76, the number of the run-time error\n"
+    "that ended the run, told on standard error; 130 after control-C, 143 and 129 when ended by\n"
+    "SIGTERM and SIGHUP.\n"
+    "\n"
+    "More in man quorlen.\n";
+
+constexpr const char* kCallerLog = "caller log";
+constexpr const char* kMonoBulletin = "MONO bulletin, quorlen.cfg line 2";
+constexpr const char* kAnsiBulletin = "ANSI bulletin, quorlen.cfg line 3";
+
+// Which file of the set-up a failure concerns, and what to do where that is plain.
+template <typename Step>
+void ForFile(const char* role, Step step) {
   try {
-    files.OpenForReading(log_path, kChannel);
+    step();
   } catch (RunError& error) {
-    if (!log_path.empty()) throw;
-    error.set_subject("no caller log named");
-    error.set_advice("usage: quorlen CALLER.LOG");
+    if (!error.role().empty()) throw;
+    error.set_role(role);
+    if (error.number() == kPathNotFound) {
+      error.set_hint(std::string_view(role) == kCallerLog ? "check the path"
+                                        : "create the directory or correct that line");
+    }
     throw;
   }
 }
 
-// Returns whether a line of the log held a line feed without a CR before it.
-bool ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress) {
+// The log by its path as typed where that file exists; otherwise as DOS would have it, upper-cased
+// and found regardless of case. The diagnostic shows what was typed.
+void OpenCallerLog(FileChannels& files, const std::string& tail) {
+  const std::string typed = TypedCommandLineText(tail);
+  ForFile(kCallerLog, [&] {
+    try {
+      files.OpenForReading(HostFileExists(typed) ? typed : CommandLineText(tail), kChannel);
+    } catch (RunError& error) {
+      error.set_subject(typed.empty() ? "no caller log named" : typed);
+      throw;
+    }
+  });
+}
+
+void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress) {
   CallerLogScan scan(stats, progress);
   while (!scan.done()) {
     CheckForInterrupt();
@@ -43,7 +84,6 @@ bool ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
     scan.Scan(size);
   }
   scan.Finish();
-  return scan.saw_line_feed_in_line();
 }
 
 }  // namespace
@@ -51,48 +91,81 @@ bool ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
 RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& console,
                       FileChannels& files, const RunEnd::Host& host) {
   RunEnd end(console, files, host);
-  bool log_had_line_feeds = false;
-  RunOutcome outcome = end.SetErrorTrap([&] {
+  return end.SetErrorTrap([&] {
     console.ClearScreen();
     CallStats stats;
     const Configuration configuration = ReadConfiguration(files, kChannel);
     ProgressScreen progress(console);
     progress.ShowBanner();
     CheckForInterrupt();
-    const std::string log_path = CommandLineText(CommandTail(arguments));
-    OpenCallerLog(files, log_path);
-    log_had_line_feeds = ScanCallerLog(files, stats, progress);
+    OpenCallerLog(files, CommandTail(arguments));
+    ForFile(kCallerLog, [&] { ScanCallerLog(files, stats, progress); });
     files.CloseFile(kChannel);
     CheckForInterrupt();
     // The statistics come first, so that a log they cannot be derived from leaves the old MONO
     // bulletin untouched.
+    const std::string& sysop =
+        configuration.sysop_name.empty() ? QUORLEN_SYSOP_NAME : configuration.sysop_name;
     const BulletinInputs inputs{configuration.title_name, configuration.node_count,
                                 stats.start_date,         stats.end_date,
-                                DeriveStatistics(stats),  QUORLEN_SYSOP_NAME};
-    files.OpenForWriting(configuration.mono_path, kChannel);
-    progress.ShowCreatingMono();
-    WriteMonoBulletin(inputs, files, kChannel);
+                                DeriveStatistics(stats),  sysop};
+    ForFile(kMonoBulletin, [&] {
+      files.OpenForWriting(configuration.mono_path, kChannel);
+      progress.ShowCreatingMono();
+      WriteMonoBulletin(inputs, files, kChannel);
+    });
     CheckForInterrupt();
-    WriteAnsiBulletin(inputs, console, files, configuration.ansi_path, kChannel);
+    ForFile(kAnsiBulletin, [&] {
+      WriteAnsiBulletin(inputs, console, files, configuration.ansi_path, kChannel);
+    });
   });
-  if (log_had_line_feeds) {
-    host.write_diagnostic(
-        "quorlen: warning: line feeds without a carriage return were read as part of lines; "
-        "the caller log's lines must end in CR LF\n");
-  }
-  return outcome;
 }
 
-int RealMain(const std::vector<std::string>& arguments) {
-  console_host::CatchInterrupts();
+namespace {
+
+// What the options and a missing argument ask for, before anything of the run happens; -1 when
+// the run goes ahead.
+int AnswerWithoutRun(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) {
+    console_host::WriteStandardError(
+        "quorlen: Bad file name or number (error 52): no caller log named\n");
+    console_host::WriteStandardError(kUsage);
+    return kBadFileNameOrNumber;
+  }
+  const std::string& first = arguments.front();
+  if (first == "--help" || first == "-h") {
+    console_host::WriteStandardOutput(kUsage, std::strlen(kUsage));
+    return 0;
+  }
+  if (first == "--version" || first == "-V") {
+    const std::string version = "quorlen " QUORLEN_VERSION "\n";
+    console_host::WriteStandardOutput(version.data(), version.size());
+    return 0;
+  }
+  return -1;
+}
+
+ConsoleSetting ChooseConsole() {
   ConsoleSetting setting;
-  setting.terminal = console_host::StandardOutputIsTerminal();
+  const char* term = std::getenv("TERM");
+  // A dumb terminal cannot place the cursor: it gets the screen as plain lines.
+  setting.terminal = console_host::StandardOutputIsTerminal() &&
+                     !(term != nullptr && std::strcmp(term, "dumb") == 0);
   if (setting.terminal) {
     setting.utf8 = console_host::TerminalShowsUtf8();
+    const char* no_colour = std::getenv("NO_COLOR");
+    setting.colour = no_colour == nullptr || no_colour[0] == '\0';
     const console_host::TerminalSize size = console_host::QueryTerminalSize();
     setting.rows = size.rows;
     setting.columns = size.columns;
   }
+  return setting;
+}
+
+int RunOnThisHost(const std::vector<std::string>& arguments) {
+  if (const int answer = AnswerWithoutRun(arguments); answer >= 0) return answer;
+  console_host::CatchInterrupts();
+  const ConsoleSetting setting = ChooseConsole();
   console_host::SilenceKeyboard();
   RunEnd::Host host;
   host.keyboard_and_screen_are_console =
@@ -106,8 +179,21 @@ int RealMain(const std::vector<std::string>& arguments) {
     outcome = RunProgram(arguments, console, files, host);
   }
   console_host::RestoreKeyboard();
-  if (outcome.signal_number != 0) console_host::EndByInterrupt(outcome.signal_number);
+  if (outcome.interrupt != InterruptKind::kNone) console_host::EndByInterrupt(outcome.interrupt);
   return outcome.status;
+}
+
+}  // namespace
+
+int RealMain(const std::vector<std::string>& arguments) {
+  try {
+    return RunOnThisHost(arguments);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the error trap could take it, or while the run was ending.
+    console_host::RestoreKeyboard();
+    console_host::WriteStandardError("quorlen: Out of memory (error 7)\n");
+    return kOutOfMemory;
+  }
 }
 
 }  // namespace quorlen

@@ -1,5 +1,8 @@
 #include "runtime/command_line.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace quorlen {
 
 std::string CommandTail(const std::vector<std::string>& arguments) {
@@ -11,12 +14,16 @@ std::string CommandTail(const std::vector<std::string>& arguments) {
   return tail;
 }
 
+std::string TypedCommandLineText(const std::string& tail) {
+  const std::size_t start = std::min(tail.find_first_not_of(' '), tail.size());
+  const std::size_t end = std::min(tail.find_first_of(std::string_view("\r\0", 2), start), tail.size());
+  return tail.substr(start, end - start);
+}
+
 std::string CommandLineText(const std::string& tail) {
-  std::string text;
-  std::size_t pos = tail.find_first_not_of(' ');
-  for (; pos < tail.size() && tail[pos] != '\r' && tail[pos] != '\0'; ++pos) {
-    const char c = tail[pos];
-    text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  std::string text = TypedCommandLineText(tail);
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return text;
 }

@@ -42,7 +42,7 @@ Console::~Console() { Flush(); }
 void Console::ClearScreen() {
   screen_.ClearScreen();
   if (!setting_.terminal) return;
-  Append(ColourSequence(screen_.attribute()));
+  if (setting_.colour) Append(ColourSequence(screen_.attribute()));
   Append("\x1b[2J");
   for (auto& line : shown_) std::fill(std::begin(line), std::end(line), screen_.At(1, 1));
   shown_attribute_ = screen_.attribute();
@@ -56,12 +56,15 @@ void Console::ScreenWriteLine(std::string_view text) {
   RenderWhenDue();
 }
 
+// Once the screen is left, text follows whatever the shell's terminal shows, as plain text.
 void Console::WriteText(std::string_view text) {
+  if (left_) return Append(text);
   screen_.WriteText(text);
   RenderWhenDue();
 }
 
 void Console::LineEnd() {
+  if (left_) return Append("\r\n");
   screen_.LineEnd();
   RenderWhenDue();
 }
@@ -116,7 +119,7 @@ void Console::AppendRepeated(std::string_view pattern, std::uint64_t times) {
 }
 
 void Console::Flush() {
-  if (setting_.terminal) Render();
+  if (setting_.terminal && !left_) Render();
   Send();
 }
 
@@ -157,7 +160,9 @@ void Console::SendCell(int row, int column, const Screen::Cell& cell) {
   if (row != shown_row_ || column != shown_column_) {
     Append("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
   }
-  if (cell.attribute != shown_attribute_) Append(ColourSequence(cell.attribute));
+  if (setting_.colour && cell.attribute != shown_attribute_) {
+    Append(ColourSequence(cell.attribute));
+  }
   if (setting_.utf8) {
     Append(Cp437Glyph(cell.character));
   } else {
@@ -182,9 +187,10 @@ void Console::SendCursor() {
 }
 
 void Console::LeaveScreen(bool below) {
-  if (!setting_.terminal) return;
+  if (!setting_.terminal || left_) return;
   Render();
-  Append("\x1b[0m");
+  left_ = true;
+  if (setting_.colour) Append("\x1b[0m");
   shown_attribute_ = -1;
   if (below && screen_.row() < kFirstRowBelowScreen) {
     const int row = std::min(kFirstRowBelowScreen, setting_.rows);

@@ -16,6 +16,7 @@ namespace quorlen {
 struct ConsoleSetting {
   bool terminal = false;
   bool utf8 = true;
+  bool colour = true;  // false: the terminal is drawn without colour attributes
   int rows = 25;
   int columns = 80;
 };
@@ -43,7 +44,8 @@ class Console : private Screen::TextListener {
   void Repeat(std::uint64_t times);
 
   // On a terminal, resets the attributes so that what the shell writes next does not take the
-  // screen's colours, and with `below` takes the cursor under the progress screen's rows.
+  // screen's colours, and with `below` takes the cursor under the progress screen's rows. The
+  // terminal is left to the shell then: nothing of the screen is sent any more.
   void LeaveScreen(bool below);
   // Sends what waits, on a terminal after bringing it up to date.
   void Flush();
@@ -76,6 +78,7 @@ class Console : private Screen::TextListener {
   int shown_row_ = -1;
   int shown_column_ = -1;
   std::chrono::steady_clock::time_point last_render_{};
+  bool left_ = false;
 };
 
 }  // namespace quorlen

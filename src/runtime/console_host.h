@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "runtime/interrupt.h"
+
 namespace quorlen {
 
 // The host's console, keyboard, standard streams and interrupts. The POSIX implementation lives
@@ -28,13 +30,15 @@ void WriteStandardError(std::string_view text);
 // Keys typed during the run must not land on the progress screen.
 void SilenceKeyboard();
 void RestoreKeyboard();
-// A short pause, typed-ahead keys discarded, then one key awaited without echo.
+// A short pause, typed-ahead keys discarded, then one key awaited without echo. An interrupt,
+// the end of the input or a hang-up ends the wait too.
 void AwaitKey();
 
-// Control-Break is Ctrl-C (SIGINT); SIGTERM and SIGHUP also end the run at its next step.
+// Control-Break is Ctrl-C (SIGINT); SIGTERM and SIGHUP also end the run at its next step. A
+// file-size limit is a short write, not a signal.
 void CatchInterrupts();
-int PendingInterrupt();  // the signal's number, or 0
-[[noreturn]] void EndByInterrupt(int signal_number);
+// Ends the process as the interrupt would have ended it, had it not been caught.
+[[noreturn]] void EndByInterrupt(InterruptKind kind);
 
 }  // namespace console_host
 }  // namespace quorlen

@@ -16,12 +16,24 @@ namespace quorlen::console_host {
 
 namespace {
 
-volatile std::sig_atomic_t pending_interrupt = 0;
 bool keyboard_silenced = false;
 int keyboard_fd = -1;
 termios saved_modes;
 
-void NoteInterrupt(int signal_number) { pending_interrupt = signal_number; }
+constexpr struct {
+  int signal_number;
+  InterruptKind kind;
+} kInterruptSignals[] = {
+    {SIGINT, InterruptKind::kBreak},
+    {SIGTERM, InterruptKind::kTerminate},
+    {SIGHUP, InterruptKind::kHangUp},
+};
+
+void NoteSignal(int signal_number) {
+  for (const auto& interrupt : kInterruptSignals) {
+    if (interrupt.signal_number == signal_number) NoteInterrupt(interrupt.kind);
+  }
+}
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -98,23 +110,28 @@ void AwaitKey() {
   Pause(500);
   tcflush(STDIN_FILENO, TCIFLUSH);
   char key;
-  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR &&
+         PendingInterrupt() == InterruptKind::kNone) {
   }
   tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
 void CatchInterrupts() {
   struct sigaction action {};
-  action.sa_handler = NoteInterrupt;
+  action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-    sigaction(signal_number, &action, nullptr);
+  for (const auto& interrupt : kInterruptSignals) {
+    sigaction(interrupt.signal_number, &action, nullptr);
+  }
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
-int PendingInterrupt() { return pending_interrupt; }
-
-void EndByInterrupt(int signal_number) {
+void EndByInterrupt(InterruptKind kind) {
+  int signal_number = SIGTERM;
+  for (const auto& interrupt : kInterruptSignals) {
+    if (interrupt.kind == kind) signal_number = interrupt.signal_number;
+  }
   std::signal(signal_number, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

@@ -37,6 +37,9 @@ std::unique_ptr<HostWriter> OpenHostWriter(const std::string& path);
 // exist, each component matched to its directory's entries regardless of case.
 std::string HostPath(const std::string& path);
 
+// Whether a file exists at the path exactly as written (backslashes as separators).
+bool HostFileExists(const std::string& path);
+
 }  // namespace quorlen
 
 #endif  // QUORLEN_RUNTIME_HOST_FILES_H_

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "runtime/host_files.h"
-#include "runtime/run_end.h"
+#include "runtime/interrupt.h"
 #include "runtime/run_error.h"
 
 namespace quorlen {
@@ -156,6 +157,11 @@ int WriteError(int error) {
   }
 }
 
+// The host's own reason goes with the error number, so that the diagnostic says why.
+[[noreturn]] void RaiseHostError(int number, const std::string& subject, int error) {
+  RaiseError(number, subject, std::strerror(error));
+}
+
 mode_t CreationMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -172,7 +178,7 @@ class PosixReader : public HostReader {
       const ssize_t got = read(fd_, buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno != EINTR) {
-        RaiseError(errno == EISDIR ? kPathFileAccessError : DeviceError(errno), path_);
+        RaiseHostError(errno == EISDIR ? kPathFileAccessError : DeviceError(errno), path_, errno);
       }
       // A log on a slow device or a pipe must not keep a break waiting.
       CheckForInterrupt();
@@ -194,19 +200,20 @@ class PosixWriter : public HostWriter {
     while (size > 0) {
       const ssize_t put = write(fd_, data, size);
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) RaiseError(put == 0 ? kDiskFull : WriteError(errno), target_);
+      if (put == 0) RaiseHostError(kDiskFull, target_, ENOSPC);
+      if (put < 0) RaiseHostError(WriteError(errno), target_, errno);
       data += put;
       size -= static_cast<std::size_t>(put);
     }
   }
 
   void Commit() override {
-    if (fsync(fd_) != 0) RaiseError(WriteError(errno), target_);
+    if (fsync(fd_) != 0) RaiseHostError(WriteError(errno), target_, errno);
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) RaiseError(WriteError(errno), target_);
+    if (close(fd) != 0) RaiseHostError(WriteError(errno), target_, errno);
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-      RaiseError(OpenError(errno, target_, true), target_);
+      RaiseHostError(OpenError(errno, target_, true), target_, errno);
     }
     temporary_.clear();
     SyncDirectory(DirectoryOf(target_));
@@ -254,14 +261,20 @@ std::string HostPath(const std::string& path) {
   return resolved;
 }
 
+bool HostFileExists(const std::string& path) {
+  std::string written = path;
+  std::replace(written.begin(), written.end(), '\\', '/');
+  return !written.empty() && Exists(written);
+}
+
 std::unique_ptr<HostReader> OpenHostReader(const std::string& path) {
   const std::string host = HostPath(path);
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseError(OpenError(errno, host, false), path);
+  if (fd < 0) RaiseHostError(OpenError(errno, host, false), path, errno);
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
-    RaiseError(kPathFileAccessError, path);
+    RaiseHostError(kPathFileAccessError, path, EISDIR);
   }
   return std::make_unique<PosixReader>(fd, path);
 }
@@ -269,15 +282,15 @@ std::unique_ptr<HostReader> OpenHostReader(const std::string& path) {
 std::unique_ptr<HostWriter> OpenHostWriter(const std::string& path) {
   const std::string target = FollowLinks(HostPath(path));
   const std::string directory = DirectoryOf(target);
-  if (!IsDirectory(directory)) RaiseError(kPathNotFound, path);
+  if (!IsDirectory(directory)) RaiseHostError(kPathNotFound, path, ENOENT);
   struct stat existing;
   const bool replacing = stat(target.c_str(), &existing) == 0;
-  if (replacing && S_ISDIR(existing.st_mode)) RaiseError(kPathFileAccessError, path);
+  if (replacing && S_ISDIR(existing.st_mode)) RaiseHostError(kPathFileAccessError, path, EISDIR);
   if (replacing && access(target.c_str(), W_OK) != 0)
-    RaiseError(OpenError(errno, target, true), path);
+    RaiseHostError(OpenError(errno, target, true), path, errno);
   std::string temporary = Join(directory, "." + NameOf(target) + ".quorlen-XXXXXX");
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) RaiseError(OpenError(errno, target, true), path);
+  if (fd < 0) RaiseHostError(OpenError(errno, target, true), path, errno);
   // A temporary file starts as 0600; the BBS may read the bulletin under another account.
   fchmod(fd, replacing ? (existing.st_mode & 07777) : CreationMode());
   if (replacing && fchown(fd, existing.st_uid, existing.st_gid) != 0) {

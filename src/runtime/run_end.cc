@@ -1,10 +1,8 @@
 #include "runtime/run_end.h"
 
-#include <csignal>
 #include <new>
+#include <optional>
 #include <stdexcept>
-
-#include "runtime/console_host.h"
 
 namespace quorlen {
 
@@ -13,10 +11,6 @@ namespace {
 constexpr const char* kModuleName = "QUORLE21";
 
 }  // namespace
-
-void CheckForInterrupt() {
-  if (const int signal_number = console_host::PendingInterrupt()) throw Interrupt{signal_number};
-}
 
 RunEnd::RunEnd(Console& console, FileChannels& files, Host host)
     : console_(console), files_(files), host_(std::move(host)) {}
@@ -37,42 +31,47 @@ void RunSteps(const std::function<void()>& steps) {
 }  // namespace
 
 RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
+  RunOutcome outcome;
+  std::optional<RunError> failure;
   try {
     RunSteps(steps);
   } catch (const RunError& error) {
-    RunOutcome outcome = EndRun();
-    if (outcome.status == 0) outcome.status = error.number();
-    console_.LeaveScreen(true);
-    host_.write_diagnostic("quorlen: " + error.Describe() + "\n");
-    if (!error.advice().empty()) host_.write_diagnostic(error.advice() + "\n");
-    return outcome;
+    failure = error;
   } catch (const Interrupt& interrupt) {
-    if (interrupt.signal_number == SIGINT) {
+    outcome.interrupt = interrupt.kind;
+    if (interrupt.kind == InterruptKind::kBreak) {
       console_.WriteText("*Break*");
       prompt_ = true;
     }
-    RunOutcome outcome = EndRun();
-    outcome.signal_number = interrupt.signal_number;
-    console_.LeaveScreen(false);
-    return outcome;
   }
-  RunOutcome outcome = EndRun();
+  outcome.status = CloseFiles();
+  if (failure) {
+    if (outcome.status == 0) outcome.status = failure->number();
+    // The diagnostic comes before any prompt, so that it is there while the prompt waits.
+    console_.LeaveScreen(true);
+    host_.write_diagnostic("quorlen: " + failure->Describe() + "\n");
+  }
+  if (prompt_ && host_.keyboard_and_screen_are_console) {
+    Prompt();
+    // An interrupt during the wait ends the run as that interrupt.
+    if (const InterruptKind late = PendingInterrupt(); late != InterruptKind::kNone) {
+      outcome.interrupt = late;
+    }
+  }
   console_.LeaveScreen(false);
+  console_.Flush();
   return outcome;
 }
 
 // Ending lies outside the trap: an error raised here is reported instead of trapped again.
-RunOutcome RunEnd::EndRun() {
-  RunOutcome outcome;
+int RunEnd::CloseFiles() {
   try {
     files_.CloseAllFiles();
   } catch (const RunError& error) {
     Report(error);
-    outcome.status = error.number();
+    return error.number();
   }
-  if (prompt_ && host_.keyboard_and_screen_are_console) Prompt();
-  console_.Flush();
-  return outcome;
+  return 0;
 }
 
 // An error while the run is ending cannot be trapped again: it is shown where the cursor stands.

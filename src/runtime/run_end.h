@@ -5,23 +5,16 @@
 #include <string>
 
 #include "runtime/console.h"
+#include "runtime/interrupt.h"
 #include "runtime/run_error.h"
 #include "runtime/text_file.h"
 
 namespace quorlen {
 
-// An interrupt from the keyboard (control-Break) or the system, noticed between steps.
-struct Interrupt {
-  int signal_number;
-};
-
-// Throws Interrupt when one has arrived since the run began.
-void CheckForInterrupt();
-
 // How the process ends: an exit status, or the interrupt that ended the run raised again.
 struct RunOutcome {
   int status = 0;
-  int signal_number = 0;
+  InterruptKind interrupt = InterruptKind::kNone;
 };
 
 // The error trap and the end of the run. Any run-time error raised by the steps ends the run:
@@ -41,7 +34,8 @@ class RunEnd {
   RunOutcome SetErrorTrap(const std::function<void()>& steps);
 
  private:
-  RunOutcome EndRun();
+  // Closes every file; returns the number of an error raised meanwhile, after its report.
+  int CloseFiles();
   void Report(const RunError& error);
   void Prompt();
 

@@ -53,9 +53,14 @@ std::string RunError::Describe() const {
   std::string text(ErrorMessage(number_));
   text += " (error " + std::to_string(number_) + ")";
   if (!subject_.empty()) text += ": " + subject_;
+  if (!role_.empty() && role_ != subject_) text += " (" + role_ + ")";
+  if (!reason_.empty()) text += ": " + reason_;
+  if (!hint_.empty()) text += "; " + hint_;
   return text;
 }
 
-void RaiseError(int number, std::string subject) { throw RunError(number, std::move(subject)); }
+void RaiseError(int number, std::string subject, std::string reason) {
+  throw RunError(number, std::move(subject), std::move(reason));
+}
 
 }  // namespace quorlen

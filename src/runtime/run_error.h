@@ -33,29 +33,36 @@ enum ErrorNumber : int {
 // The fixed message of an error number ("File not found" for 53).
 std::string_view ErrorMessage(int number);
 
-// A run-time error: its number, and what it concerns (a file, a step), for the diagnostic line.
+// A run-time error: its number, and for the diagnostic line what it concerns (a file, a step),
+// which file of the set-up that is, the host's own reason and a hint where one is plain.
 // Raising one abandons the operation in progress; the run's trap is the one place that takes it.
 class RunError {
  public:
-  RunError(int number, std::string subject) : number_(number), subject_(std::move(subject)) {}
+  RunError(int number, std::string subject, std::string reason = {})
+      : number_(number), subject_(std::move(subject)), reason_(std::move(reason)) {}
 
   int number() const { return number_; }
   const std::string& subject() const { return subject_; }
   void set_subject(std::string subject) { subject_ = std::move(subject); }
-  // A second diagnostic line, such as how the program is used.
-  const std::string& advice() const { return advice_; }
-  void set_advice(std::string advice) { advice_ = std::move(advice); }
+  const std::string& role() const { return role_; }
+  void set_role(std::string role) { role_ = std::move(role); }
+  const std::string& reason() const { return reason_; }
+  void set_reason(std::string reason) { reason_ = std::move(reason); }
+  void set_hint(std::string hint) { hint_ = std::move(hint); }
 
-  // "File not found (error 53): quorlen.cfg"
+  // "Path not found (error 76): bull/STATS.TXT (MONO bulletin, quorlen.cfg line 2): No such
+  // file or directory; create the directory or correct that line"
   std::string Describe() const;
 
  private:
   int number_;
   std::string subject_;
-  std::string advice_;
+  std::string role_;
+  std::string reason_;
+  std::string hint_;
 };
 
-[[noreturn]] void RaiseError(int number, std::string subject = {});
+[[noreturn]] void RaiseError(int number, std::string subject = {}, std::string reason = {});
 
 }  // namespace quorlen
 

@@ -42,7 +42,7 @@ struct FileChannels::Channel {
   std::size_t next = 0;
   bool data_available = true;
   int put_back = kEndOfData;
-  bool bare_line_feed = false;
+  bool at_line_start = true;  // the last item read ended with its line
 
   int NextByte() {
     if (put_back != kEndOfData) {
@@ -157,23 +157,19 @@ std::int16_t FileChannels::AtEnd(int channel) {
   return 0;
 }
 
+// A CR, a line feed, or a CR with the line feed after it ends one line: DOS files, Unix files
+// and old Mac files all read line by line.
 std::string FileChannels::ReadLine(int channel) {
   Channel& open = Open(channel);
   if (open.writing) RaiseError(kInputPastEndOfFile, open.path);
   int c = open.NextByte();
   if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.path);
   std::string line;
-  bool after_line_feed = false;  // the last byte kept was a line feed inside the line
-  for (; c != kEndOfData; c = open.NextByte()) {
-    if (c == 0) continue;
-    if (c == kCr && !after_line_feed) {
-      open.TakeLineFeedAfterCr();
-      break;
-    }
-    if (c == kLf) open.bare_line_feed = true;
-    after_line_feed = c == kLf;
-    line += static_cast<char>(c);
+  for (; c != kEndOfData && c != kCr && c != kLf; c = open.NextByte()) {
+    if (c != 0) line += static_cast<char>(c);
   }
+  if (c == kCr) open.TakeLineFeedAfterCr();
+  open.at_line_start = true;
   return line;
 }
 
@@ -184,20 +180,16 @@ std::int16_t FileChannels::ReadInteger(int channel) {
   if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.path);
   while (c == ' ') c = open.NextByte();
   std::string item;
-  bool after_line_feed = false;
-  for (; c != kEndOfData && c != ' ' && c != ',' && !(c == kCr && !after_line_feed);
-       c = open.NextByte()) {
-    if (c == 0) continue;
-    if (c == kLf) open.bare_line_feed = true;
-    after_line_feed = c == kLf;
-    if (c != kCr) item += static_cast<char>(c);
+  for (; c != kEndOfData && c != ' ' && c != ',' && c != kCr && c != kLf; c = open.NextByte()) {
+    if (c != 0) item += static_cast<char>(c);
   }
   if (c == ' ') {
     do c = open.NextByte();
     while (c == ' ');
-    if (c != ',' && c != kCr && c != kEndOfData) open.PutBack(c);
+    if (c != ',' && c != kCr && c != kLf && c != kEndOfData) open.PutBack(c);
   }
   if (c == kCr) open.TakeLineFeedAfterCr();
+  open.at_line_start = c == kCr || c == kLf;
   const double value = std::nearbyint(TextToNumber(item));
   if (value < -32768 || value > 32767) RaiseError(kOverflow, open.path);
   return static_cast<std::int16_t>(value);
@@ -219,6 +211,6 @@ std::size_t FileChannels::ReadBlock(int channel, char* buffer, std::size_t size)
   return open.reader->Read(buffer, size);
 }
 
-bool FileChannels::SawBareLineFeed(int channel) { return Open(channel).bare_line_feed; }
+bool FileChannels::AtLineStart(int channel) { return Reading(channel).at_line_start; }
 
 }  // namespace quorlen

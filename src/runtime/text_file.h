@@ -13,7 +13,8 @@
 namespace quorlen {
 
 // The numbered file channels (1 to 255) through which every file is read or written, with the
-// byte rules of DOS text files: a CR ends a line, byte 26 ends the data, NUL is dropped.
+// byte rules of DOS text files: a CR, a line feed or the pair ends a line, byte 26 ends the
+// data, NUL is dropped.
 class FileChannels {
  public:
   FileChannels();
@@ -36,8 +37,9 @@ class FileChannels {
   // The file's raw bytes, for readers that apply the line rules themselves; 0 at its end.
   std::size_t ReadBlock(int channel, char* buffer, std::size_t size);
 
-  // Whether any line feed read so far from the channel was not part of a CR LF pair.
-  bool SawBareLineFeed(int channel);
+  // Whether the last ReadLine or ReadInteger consumed a line end, so that the next read begins a
+  // new line.
+  bool AtLineStart(int channel);
 
  private:
   struct Channel;

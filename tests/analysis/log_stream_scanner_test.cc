@@ -152,15 +152,14 @@ TEST(CallerLogScan, RandomLogsGiveTheResultOfTheLineRule) {
   }
 }
 
-TEST(CallerLogScan, LogWithoutCarriageReturnsIsOneLine) {
+TEST(CallerLogScan, LogWithUnixLineEndsReadsLineByLine) {
   std::string log;
   for (int i = 0; i < 20000; ++i) log += "Call 1 for the Day.\nlogged off at 08-26-94 12:00.\n";
   Result result = Streamed(log, 65536, BestCandidateFinder());
-  EXPECT_EQ(result.stats[DaysLogged], 1.0f);
-  // The last 15 bytes of the one line are "8-26-94 12:00." and its final line feed.
-  EXPECT_EQ(result.stats.end_date, "8-26-94 ");
-  EXPECT_EQ(result.stats.hour_calls[2], 1.0f);  // "2:" of "2:00.\n"
-  EXPECT_EQ(result.events, "start '8-26-94 '|reading '8-26-94 ' x1|");
+  EXPECT_EQ(result.stats[DaysLogged], 20000.0f);
+  EXPECT_EQ(result.stats.end_date, "08-26-94");
+  EXPECT_EQ(result.stats.hour_calls[12], 20000.0f);
+  EXPECT_EQ(result.events, "reading '' x1|start '08-26-94'|reading '08-26-94' x39999|");
 }
 
 TEST(CallerLogScan, ByteTwentySixEndsTheData) {

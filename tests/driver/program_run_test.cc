@@ -81,7 +81,8 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
        {"caller.log"},
        53,
        "",
-       "quorlen: File not found (error 53): quorlen.cfg\n"},
+       "quorlen: File not found (error 53): quorlen.cfg: No such file or directory; run quorlen in "
+       "the directory that holds quorlen.cfg\n"},
       {"short configuration",
        "Example\r\nBULL.TXT\r\n",
        {"caller.log"},
@@ -89,13 +90,6 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
        "",
        "quorlen: Input past end of file (error 62): quorlen.cfg: it must hold four lines "
        "(title, MONO path, ANSI path, node count)\n"},
-      {"unix line ends",
-       "Example\nBULL.TXT\nBULL.ANS\n4\n",
-       {"caller.log"},
-       62,
-       "",
-       "quorlen: Input past end of file (error 62): quorlen.cfg: its lines must end in CR LF, "
-       "not in a line feed alone\n"},
       {"node count out of range",
        "Example\r\nBULL.TXT\r\nBULL.ANS\r\n40000\r\n",
        {"caller.log"},
@@ -103,31 +97,37 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
        "",
        "quorlen: Overflow (error 6): quorlen.cfg: the node count on line 4 lies outside -32768 to "
        "32767\n"},
-      {"no argument",
+      {"empty argument",
        "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
-       {},
+       {"  "},
        52,
        kBanner,
-       "quorlen: Bad file name or number (error 52): no caller log named\nusage: quorlen "
-       "CALLER.LOG\n"},
+       "quorlen: Bad file name or number (error 52): no caller log named (caller log)\n"},
       {"missing log",
        "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
        {"nolog.txt"},
        53,
        kBanner,
-       "quorlen: File not found (error 53): NOLOG.TXT\n"},
+       "quorlen: File not found (error 53): nolog.txt (caller log): No such file or directory\n"},
+      {"missing directory of the log",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"nodir/caller.log"},
+       76,
+       kBanner,
+       "quorlen: Path not found (error 76): nodir/caller.log (caller log): No such file or "
+       "directory; check the path\n"},
       {"log is a directory",
        "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
        {"logs"},
        75,
        kBanner,
-       "quorlen: Path/File access error (error 75): LOGS\n"},
+       "quorlen: Path/File access error (error 75): logs (caller log): Is a directory\n"},
       {"log path refused",
        "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
        {"a*b"},
        64,
        kBanner,
-       "quorlen: Bad file name (error 64): A*B\n"},
+       "quorlen: Bad file name (error 64): a*b (caller log)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +170,9 @@ TEST_F(ProgramRun, UnusableAnsiPathLeavesACompleteMonoBulletin) {
   const auto run = Run({"caller.log"});
   EXPECT_EQ(run.status, 76);
   EXPECT_TRUE(run.out.ends_with("Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n"));
-  EXPECT_EQ(run.err, "quorlen: Path not found (error 76): nodir/BULL.ANS\n");
+  EXPECT_EQ(run.err,
+            "quorlen: Path not found (error 76): nodir/BULL.ANS (ANSI bulletin, quorlen.cfg line 3): "
+            "No such file or directory; create the directory or correct that line\n");
   EXPECT_TRUE(ReadFile(dir_ / "BULL.TXT").ends_with("@PAUSE@\r\n"));
   EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), "old ansi");
 }
@@ -197,15 +199,88 @@ TEST_F(ProgramRun, SamePathForBothEndsWithTheAnsiBulletin) {
   EXPECT_EQ(ListDirectory(dir_.path()), "BULL.TXT caller.log quorlen.cfg");
 }
 
-TEST_F(ProgramRun, LineFeedsWithoutCarriageReturnAreWarnedOf) {
+TEST_F(ProgramRun, UnixLineEndsReadLineByLine) {
   Configure();
-  WriteFile(dir_ / "caller.log", "Call 1 for the Day.\nConnect at 2400 baud\n");
+  WriteFile(dir_ / "caller.log", kLog);
+  ASSERT_EQ(Run({"caller.log"}).status, 0);
+  const std::string mono = ReadFile(dir_ / "BULL.TXT");
+  const std::string ansi = ReadFile(dir_ / "BULL.ANS");
+  const auto unix_text = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  WriteFile(dir_ / "quorlen.cfg", "Example\nBULL.TXT\nBULL.ANS\n4\n");
+  WriteFile(dir_ / "caller.log", unix_text(kLog));
   const auto run = Run({"caller.log"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kBanner + kNoDate + "Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n");
-  EXPECT_EQ(run.err,
-            "quorlen: warning: line feeds without a carriage return were read as part of lines; "
-            "the caller log's lines must end in CR LF\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kBanner + kNoDate + kNoDate +
+                         "Log Start Date Is:\r\n08-26-94\r\nReading Data From:  \r\n08-26-94\r\n"
+                         "Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), mono);
+  EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), ansi);
+}
+
+TEST_F(ProgramRun, LogIsOpenedAsTypedBeforeItsUpperCaseName) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  WriteFile(dir_ / "CALLER.LOG", "Connect at 2400 baud\r\n");  // no day: error 11
+  EXPECT_EQ(Run({"caller.log"}).status, 0);
+  EXPECT_EQ(Run({"Caller.log"}).status, 11);
+  EXPECT_EQ(Run({"CALLER.LOG"}).status, 11);
+}
+
+TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
+  // No quorlen.cfg here: the options and a missing argument need none.
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_start;
+    std::string err_start;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: quorlen CALLER.LOG\n", ""},
+      {{"-h"}, 0, "Usage: quorlen CALLER.LOG\n", ""},
+      {{"--version"}, 0, "quorlen 2.1\n", ""},
+      {{"-V"}, 0, "quorlen 2.1\n", ""},
+      {{},
+       52,
+       "",
+       "quorlen: Bad file name or number (error 52): no caller log named\nUsage: quorlen "
+       "CALLER.LOG\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto run = Run(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(run.out.starts_with(c.out_start)) << run.out;
+    EXPECT_TRUE(run.err.starts_with(c.err_start)) << run.err;
+    EXPECT_EQ(run.out.empty(), c.out_start.empty());
+    EXPECT_EQ(run.err.empty(), c.err_start.empty());
+  }
+  EXPECT_NE(Run({"--help"}).out.find("man quorlen"), std::string::npos);
+  EXPECT_EQ(ListDirectory(dir_.path()), "");
+}
+
+TEST_F(ProgramRun, SysopNameComesFromTheFifthLine) {
+  const struct {
+    std::string line4_on;
+    std::string product_line;
+  } cases[] = {
+      {"4\r\nJane Doe\r\nnot read\r\n", "SysOp: Jane Doe\r\n"},
+      {"4 nodes\r\n Jane \n", "SysOp:  Jane \r\n"},
+      {"4,5\r\nJane\r\n", "SysOp: Jane\r\n"},
+      {"4\r\n\r\n", "SysOp: The SysOp\r\n"},
+      {"4", "SysOp: The SysOp\r\n"},
+      {"4 nodes", "SysOp: The SysOp\r\n"},
+  };
+  WriteFile(dir_ / "caller.log", kLog);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line4_on);
+    WriteFile(dir_ / "quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n" + c.line4_on);
+    ASSERT_EQ(Run({"caller.log"}).status, 0);
+    const std::string mono = ReadFile(dir_ / "BULL.TXT");
+    EXPECT_NE(mono.find("  Statistics by Quorlen (V 2.1)   " + c.product_line), std::string::npos);
+  }
 }
 
 TEST_F(ProgramRun, FullDiskKeepsTheOldBulletins) {
@@ -225,7 +300,8 @@ TEST_F(ProgramRun, FullDiskKeepsTheOldBulletins) {
   const std::string old = ReadFile(disk / "BULL.TXT");
   EXPECT_EQ(system(("umount " + disk.path()).c_str()), 0);
   EXPECT_EQ(run.status, 61);
-  EXPECT_EQ(run.err, "quorlen: Disk full (error 61): " + disk / "BULL.TXT" + "\n");
+  EXPECT_EQ(run.err, "quorlen: Disk full (error 61): " + disk / "BULL.TXT" +
+                         " (MONO bulletin, quorlen.cfg line 2): No space left on device\n");
   // The bytes still waiting fail again as the run ends: that error cannot be trapped.
   EXPECT_TRUE(
       run.out.ends_with("Creating MONO Bulletin!\r\n\r\nDisk full in line No line number in "

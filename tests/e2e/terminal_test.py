@@ -174,21 +174,60 @@ class ScreenTest(unittest.TestCase):
         self.assertEqual(term.finish(), 53)
         self.assert_screen(term, [])
         self.assertIn("quorlen: File not found (error 53): quorlen.cfg", term.screen.display[14])
+        self.assert_cursor_below_the_text(term)
 
     def test_missing_log_shows_the_banner_only(self):
         self.write("quorlen.cfg", CONFIG)
         term = Terminal(self.dir, ["caller.log"])
         self.assertEqual(term.finish(), 53)
         self.assert_screen(term, BANNER)
-        self.assertIn("quorlen: File not found (error 53): CALLER.LOG", term.screen.display[14])
+        self.assertIn("quorlen: File not found (error 53): caller.log (caller log)",
+                      term.screen.display[14])
+        self.assert_cursor_below_the_text(term)
 
     def test_log_bytes_never_reach_the_terminal_as_controls(self):
         self.write("quorlen.cfg", CONFIG)
-        self.write("caller.log", b"Call 1 for the Day.\r\nlogged off at \x1b[2J\x07\n.13:05.\r\n")
+        self.write("caller.log", b"Call 1 for the Day.\r\nlogged off at \x1b[2J\x07\x0c.13:05.\r\n")
         term = Terminal(self.dir, ["caller.log"])
         self.assertEqual(term.finish(), 0)
-        self.assertEqual(term.text(10, 47, 8), "t ←[2J•◙")
+        self.assertEqual(term.text(10, 47, 8), "t ←[2J•♀")
         self.assertEqual(term.text(1, 25, 7), "Quorlen")
+
+    def assert_cursor_below_the_text(self, term):
+        """The shell's prompt comes after everything the run wrote, at the start of a row."""
+        last = max(row for row, line in enumerate(term.screen.display) if line.strip())
+        self.assertEqual((term.screen.cursor.y, term.screen.cursor.x), (last + 1, 0))
+
+    def test_failure_after_the_banner_leaves_the_cursor_below_the_diagnostic(self):
+        self.write("quorlen.cfg", b"Example\r\nnodir/BULL.TXT\r\nBULL.ANS\r\n4\r\n")
+        self.write("caller.log", LOG)
+        term = Terminal(self.dir, ["caller.log"])
+        self.assertEqual(term.finish(), 76)
+        self.assertIn("quorlen: Path not found (error 76)", term.screen.display[14])
+        self.assert_cursor_below_the_text(term)
+
+    def test_no_color_draws_without_colour_attributes(self):
+        self.write("quorlen.cfg", CONFIG)
+        self.write("caller.log", LOG)
+        term = Terminal(self.dir, ["caller.log"], environment={"NO_COLOR": "1"})
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.text(14, 30, 23), "Creating ANSI Bulletin!")
+        self.assertNotIn(b"\x1b[0;", term.output)
+        self.assertNotIn(b"\x1b[0m", term.output)
+        for row in (1, 5, 8, 10, 14):
+            for column in range(1, 81):
+                self.assertEqual(term.colour(row, column), ("default", False), (row, column))
+
+    def test_dumb_terminal_gets_plain_lines(self):
+        self.write("quorlen.cfg", CONFIG)
+        self.write("caller.log", LOG)
+        term = Terminal(self.dir, ["caller.log"], environment={"TERM": "dumb"})
+        self.assertEqual(term.finish(), 0)
+        # The terminal turns each line feed into CR LF on its way.
+        lines = term.output.replace(b"\r\r\n", b"\r\n")
+        self.assertNotIn(b"\x1b", lines)
+        self.assertTrue(lines.startswith(b"Quorlen (V 2.1)     August 26, 1994\r\n"))
+        self.assertTrue(lines.endswith(b"Creating ANSI Bulletin!\r\n"))
 
     def test_small_terminal_keeps_the_rows_in_place(self):
         self.write("quorlen.cfg", CONFIG)
@@ -246,6 +285,16 @@ class BreakTest(unittest.TestCase):
         os.close(log)
         self.assertEqual(term.text(11, 1, 7), "*Break*")
         self.assertNotIn("Hit any key", "".join(term.screen.display))
+        self.assert_untouched()
+
+    def test_terminate_at_the_prompt_ends_the_wait(self):
+        term, log = self.start()
+        term.send(b"\x03")
+        self.assertTrue(term.wait_for("Hit any key to return to system"))
+        time.sleep(0.7)
+        os.kill(term.pid, signal.SIGTERM)
+        self.assertEqual(term.finish(5), -signal.SIGTERM)
+        os.close(log)
         self.assert_untouched()
 
     def test_terminate_ends_quietly(self):

@@ -29,7 +29,7 @@ TEST(RunEnd, TrappedErrorEndsWithItsNumberAndOneLine) {
   Ending ending;
   const RunOutcome outcome = ending.Run([] { RaiseError(kFileNotFound, "quorlen.cfg"); });
   EXPECT_EQ(outcome.status, 53);
-  EXPECT_EQ(outcome.signal_number, 0);
+  EXPECT_EQ(outcome.interrupt, InterruptKind::kNone);
   EXPECT_EQ(ending.diagnostics, "quorlen: File not found (error 53): quorlen.cfg\n");
   EXPECT_EQ(ending.screen_text, "");
   EXPECT_EQ(ending.keys_awaited, 0);
@@ -37,21 +37,21 @@ TEST(RunEnd, TrappedErrorEndsWithItsNumberAndOneLine) {
 
 TEST(RunEnd, BreakShowsItsTextAndPromptsAtTheConsole) {
   Ending ending;
-  const RunOutcome outcome = ending.Run([] { throw Interrupt{SIGINT}; });
-  EXPECT_EQ(outcome.signal_number, SIGINT);
+  const RunOutcome outcome = ending.Run([] { throw Interrupt{InterruptKind::kBreak}; });
+  EXPECT_EQ(outcome.interrupt, InterruptKind::kBreak);
   EXPECT_EQ(ending.screen_text, "*Break*\r\nHit any key to return to system\r\n");
   EXPECT_EQ(ending.keys_awaited, 1);
   EXPECT_EQ(ending.diagnostics, "");
   Ending redirected;
-  redirected.Run([] { throw Interrupt{SIGINT}; }, false);
+  redirected.Run([] { throw Interrupt{InterruptKind::kBreak}; }, false);
   EXPECT_EQ(redirected.screen_text, "*Break*");
   EXPECT_EQ(redirected.keys_awaited, 0);
 }
 
 TEST(RunEnd, TerminationIsQuiet) {
   Ending ending;
-  const RunOutcome outcome = ending.Run([] { throw Interrupt{SIGTERM}; });
-  EXPECT_EQ(outcome.signal_number, SIGTERM);
+  const RunOutcome outcome = ending.Run([] { throw Interrupt{InterruptKind::kTerminate}; });
+  EXPECT_EQ(outcome.interrupt, InterruptKind::kTerminate);
   EXPECT_EQ(ending.screen_text, "");
   EXPECT_EQ(ending.keys_awaited, 0);
 }
