@@ -24,7 +24,8 @@ struct ByteClasses {
 
 #if defined(__SSE2__)
 std::uint64_t Mask16(__m128i v, char c, int part) {
-  const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+  const auto bits =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
   return std::uint64_t{bits} << (16 * part);
 }
 #endif

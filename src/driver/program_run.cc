@@ -13,7 +13,6 @@
 #include "driver/progress_screen.h"
 #include "runtime/command_line.h"
 #include "runtime/console_host.h"
-#include "runtime/host_files.h"
 
 #ifndef QUORLEN_SYSOP_NAME
 #define QUORLEN_SYSOP_NAME "The SysOp"
@@ -52,8 +51,9 @@ void ForFile(const char* role, Step step) {
     if (!error.role().empty()) throw;
     error.set_role(role);
     if (error.number() == kPathNotFound) {
-      error.set_hint(std::string_view(role) == kCallerLog ? "check the path"
-                                        : "create the directory or correct that line");
+      error.set_hint(std::string_view(role) == kCallerLog
+                         ? "check the path"
+                         : "create the directory or correct that line");
     }
     throw;
   }
@@ -65,7 +65,7 @@ void OpenCallerLog(FileChannels& files, const std::string& tail) {
   const std::string typed = TypedCommandLineText(tail);
   ForFile(kCallerLog, [&] {
     try {
-      files.OpenForReading(HostFileExists(typed) ? typed : CommandLineText(tail), kChannel);
+      files.OpenForReading(files.Exists(typed) ? typed : CommandLineText(tail), kChannel);
     } catch (RunError& error) {
       error.set_subject(typed.empty() ? "no caller log named" : typed);
       throw;
@@ -115,9 +115,9 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
       WriteMonoBulletin(inputs, files, kChannel);
     });
     CheckForInterrupt();
-    ForFile(kAnsiBulletin, [&] {
-      WriteAnsiBulletin(inputs, console, files, configuration.ansi_path, kChannel);
-    });
+    ForFile(kAnsiBulletin,
+            [&] { WriteAnsiBulletin(inputs, console, files, configuration.ansi_path, kChannel); });
+    files.CommitFiles();
   });
 }
 

@@ -16,7 +16,8 @@ std::string CommandTail(const std::vector<std::string>& arguments) {
 
 std::string TypedCommandLineText(const std::string& tail) {
   const std::size_t start = std::min(tail.find_first_not_of(' '), tail.size());
-  const std::size_t end = std::min(tail.find_first_of(std::string_view("\r\0", 2), start), tail.size());
+  const std::size_t end =
+      std::min(tail.find_first_of(std::string_view("\r\0", 2), start), tail.size());
   return tail.substr(start, end - start);
 }
 

@@ -37,7 +37,7 @@ struct FileChannels::Channel {
   std::string path;       // as given to the open, for the diagnostic line
   std::string host_path;  // the host file it names
   std::unique_ptr<HostReader> reader;
-  std::unique_ptr<HostWriter> writer;
+  FileReplacements::Writer* writer = nullptr;
   std::string buffer;
   std::size_t next = 0;
   bool data_available = true;
@@ -78,7 +78,7 @@ struct FileChannels::Channel {
   }
 };
 
-FileChannels::FileChannels() = default;
+FileChannels::FileChannels(FilePrimitives& files) : files_(files), replacements_(files) {}
 FileChannels::~FileChannels() = default;
 
 FileChannels::Channel& FileChannels::Open(int channel) {
@@ -113,8 +113,13 @@ void FileChannels::OpenForReading(std::string_view path, int channel) {
   CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
   auto open = std::make_unique<Channel>();
   open->path = std::string(path);
-  open->host_path = HostPath(open->path);
-  open->reader = OpenHostReader(open->path);
+  try {
+    open->host_path = files_.Resolve(open->path);
+    open->reader = files_.OpenForReading(open->host_path);
+  } catch (RunError& error) {
+    error.set_subject(open->path);
+    throw;
+  }
   channels_[channel] = std::move(open);
 }
 
@@ -123,11 +128,16 @@ void FileChannels::OpenForWriting(std::string_view path, int channel) {
   auto open = std::make_unique<Channel>();
   open->writing = true;
   open->path = std::string(path);
-  open->host_path = HostPath(open->path);
+  try {
+    open->host_path = files_.Resolve(open->path);
+  } catch (RunError& error) {
+    error.set_subject(open->path);
+    throw;
+  }
   for (const auto& other : channels_) {
     if (other && other->host_path == open->host_path) RaiseError(kFileAlreadyOpen, open->path);
   }
-  open->writer = OpenHostWriter(open->path);
+  open->writer = &replacements_.Open(open->host_path, open->path);
   channels_[channel] = std::move(open);
 }
 
@@ -136,17 +146,28 @@ void FileChannels::CloseFile(int channel) {
   Channel& open = *channels_[channel];
   if (open.writing) {
     open.Flush();
-    open.writer->Commit();
+    open.writer->Finish();
   }
   channels_[channel].reset();
 }
 
+void FileChannels::CommitFiles() { replacements_.Commit(); }
+
 void FileChannels::CloseAllFiles() {
-  for (auto& slot : channels_) {
-    std::unique_ptr<Channel> open = std::move(slot);
-    if (open && open->writing) open->Flush();  // an unfinished file is abandoned as `open` goes
+  try {
+    for (auto& slot : channels_) {
+      std::unique_ptr<Channel> open = std::move(slot);
+      if (open && open->writing) open->Flush();
+    }
+  } catch (...) {
+    for (auto& slot : channels_) slot.reset();
+    replacements_.Abandon();
+    throw;
   }
+  replacements_.Abandon();
 }
+
+bool FileChannels::Exists(std::string_view path) { return files_.Exists(std::string(path)); }
 
 std::int16_t FileChannels::AtEnd(int channel) {
   Channel& open = Open(channel);

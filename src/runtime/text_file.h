@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/host_files.h"
+#include "runtime/file_primitives.h"
+#include "runtime/file_replacements.h"
 
 namespace quorlen {
 
@@ -17,15 +18,22 @@ namespace quorlen {
 // data, NUL is dropped.
 class FileChannels {
  public:
-  FileChannels();
+  explicit FileChannels(FilePrimitives& files = HostFilePrimitives());
   ~FileChannels();
 
   void OpenForReading(std::string_view path, int channel);
   void OpenForWriting(std::string_view path, int channel);
+  // A file written is complete once closed, but it replaces the file at its path only when the
+  // files are committed.
   void CloseFile(int channel);
+  // Every file written and closed replaces the file at its path, all together.
+  void CommitFiles();
   // Closes every channel. A file still being written then was never finished: its waiting bytes
-  // are written out, but it does not replace the file at its path.
+  // are written out, but neither it nor any file closed before replaces the file at its path.
   void CloseAllFiles();
+
+  // Whether a file exists at the path exactly as written.
+  bool Exists(std::string_view path);
 
   // -1 when no byte can be read any more, else 0.
   std::int16_t AtEnd(int channel);
@@ -47,6 +55,8 @@ class FileChannels {
   Channel& Reading(int channel);
   Channel& Writing(int channel);
 
+  FilePrimitives& files_;
+  FileReplacements replacements_;
   std::array<std::unique_ptr<Channel>, 256> channels_;
 };
 

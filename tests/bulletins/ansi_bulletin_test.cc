@@ -156,6 +156,7 @@ TEST(AnsiBulletin, WholeFileForEveryNodeCount) {
     Console console(ConsoleSetting{}, [](const char*, std::size_t) {});
     FileChannels files;
     WriteAnsiBulletin(SampleInputs(c.node_count), console, files, dir / "BULL.ANS", 1);
+    files.CommitFiles();
     EXPECT_EQ(testing::SplitCrLf(testing::ReadFile(dir / "BULL.ANS")),
               testing::SplitCrLf(ExpectedFile(c.layout)));
     EXPECT_EQ(console.screen().row(), 15);

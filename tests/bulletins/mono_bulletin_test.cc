@@ -99,6 +99,7 @@ TEST(MonoBulletin, FileHasCrLfAfterEveryLineAndNothingAfterTheLast) {
   FileChannels files;
   files.OpenForWriting(dir / "BULL.TXT", 1);
   WriteMonoBulletin(SampleInputs(3), files, 1);
+  files.CommitFiles();
   std::string expected;
   for (const std::string& line : ExpectedFile(3)) expected += line + "\r\n";
   EXPECT_EQ(testing::ReadFile(dir / "BULL.TXT"), expected);

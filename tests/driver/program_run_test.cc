@@ -163,18 +163,19 @@ TEST_F(ProgramRun, LogWithoutFirstCallOfTheDayTouchesNoBulletin) {
   EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
 
-TEST_F(ProgramRun, UnusableAnsiPathLeavesACompleteMonoBulletin) {
+TEST_F(ProgramRun, UnusableAnsiPathLeavesBothOldBulletins) {
   Configure("BULL.TXT", "nodir/BULL.ANS");
   OldBulletins();
   WriteFile(dir_ / "caller.log", kLog);
   const auto run = Run({"caller.log"});
   EXPECT_EQ(run.status, 76);
   EXPECT_TRUE(run.out.ends_with("Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n"));
-  EXPECT_EQ(run.err,
-            "quorlen: Path not found (error 76): nodir/BULL.ANS (ANSI bulletin, quorlen.cfg line 3): "
-            "No such file or directory; create the directory or correct that line\n");
-  EXPECT_TRUE(ReadFile(dir_ / "BULL.TXT").ends_with("@PAUSE@\r\n"));
-  EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), "old ansi");
+  EXPECT_EQ(
+      run.err,
+      "quorlen: Path not found (error 76): nodir/BULL.ANS (ANSI bulletin, quorlen.cfg line 3): "
+      "No such file or directory; create the directory or correct that line\n");
+  ExpectOldBulletins();
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
 
 TEST_F(ProgramRun, UnusableMonoPathEndsBeforeRowThirteen) {

@@ -168,10 +168,14 @@ TEST(Writing, BytesAsWrittenAndOldContentReplaced) {
   files.WriteLine(1, line83);
   files.WriteText(1, "tail");
   files.CloseFile(1);
+  EXPECT_EQ(ReadFile(dir / "f"), std::string(1000, 'o'));  // closed, but not yet committed
+  files.CommitFiles();
   EXPECT_EQ(ReadFile(dir / "f"), line83 + "\r\ntail");
   files.OpenForWriting(dir / "f", 1);
   files.CloseFile(1);
+  files.CommitFiles();
   EXPECT_EQ(ReadFile(dir / "f"), "");
+  EXPECT_EQ(testing::ListDirectory(dir.path()), "f");
   files.CloseFile(1);  // not open: nothing happens
 }
 
@@ -196,6 +200,7 @@ TEST(Writing, NewFileGetsOrdinaryPermissionsAndReplacedFileKeepsItsOwn) {
   chmod((dir / "kept").c_str(), 0640);
   files.OpenForWriting(dir / "kept", 1);
   files.CloseFile(1);
+  files.CommitFiles();
   umask(old_mask);
   struct stat st;
   stat((dir / "new").c_str(), &st);
@@ -212,6 +217,7 @@ TEST(Writing, SymbolicLinkKeepsPointingAtTheNewContent) {
   files.OpenForWriting(dir / "link", 1);
   files.WriteText(1, "new");
   files.CloseFile(1);
+  files.CommitFiles();
   EXPECT_EQ(ReadFile(dir / "target"), "new");
   struct stat st;
   lstat((dir / "link").c_str(), &st);
@@ -228,6 +234,7 @@ TEST(Paths, CaseInsensitiveLookupAndBackslashes) {
   files.CloseFile(1);
   files.OpenForWriting(dir / "BBS/NEW.TXT", 1);
   files.CloseFile(1);
+  files.CommitFiles();
   EXPECT_EQ(testing::ListDirectory(dir / "Bbs"), "Caller.Log NEW.TXT");
 }
 

@@ -1,0 +1,96 @@
+#ifndef QUORLEN_RUNTIME_FILE_PRIMITIVES_H_
+#define QUORLEN_RUNTIME_FILE_PRIMITIVES_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace quorlen {
+
+// A file open for reading from its first byte.
+class HostReader {
+ public:
+  virtual ~HostReader() = default;
+  // Up to `size` bytes into `buffer`; 0 at the end of the file.
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
+
+// A file open for writing.
+class HostFile {
+ public:
+  virtual ~HostFile() = default;
+  // All the bytes, or an error: a short write is a full disk.
+  virtual void Write(const char* data, std::size_t size) = 0;
+  // Puts what was written on the disk.
+  virtual void Sync() = 0;
+  virtual void Close() = 0;
+};
+
+// Held while a run writes the files of one directory; released when it goes.
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
+};
+
+// The host's file system as the small steps that reading a file and replacing one when it is
+// complete are made of. Every step raises the run-time error that the host's reason maps onto,
+// with that reason as its text; the steps that only clean up never fail. Paths are host paths
+// (see Resolve), but for Resolve and Exists, which take them as written.
+class FilePrimitives {
+ public:
+  enum class Kind { kMissing, kRegular, kDirectory, kOther };
+  // What a path finally names once symbolic links are followed.
+  struct Target {
+    std::string path;
+    Kind kind = Kind::kMissing;
+  };
+
+  virtual ~FilePrimitives() = default;
+
+  // The host file a path names: backslashes as separators and, where the path as written does not
+  // exist, each component matched to its directory's entries regardless of case.
+  virtual std::string Resolve(const std::string& path) = 0;
+  // Whether a file exists at the path exactly as written.
+  virtual bool Exists(const std::string& path) = 0;
+
+  virtual std::unique_ptr<HostReader> OpenForReading(const std::string& path) = 0;
+
+  // Follows symbolic links; a missing target in a directory that exists is kMissing.
+  virtual Target Inspect(const std::string& path) = 0;
+  // Whether an existing file may be written by this run, as the open for writing would find.
+  virtual void CheckWritable(const std::string& path) = 0;
+  // A device, a FIFO or a socket is written where it is.
+  virtual std::unique_ptr<HostFile> OpenInPlace(const std::string& path) = 0;
+
+  // Waits while another run holds the directory's lock.
+  virtual std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) = 0;
+  // A new empty file in the directory whose name begins with `prefix`; its path goes to `path`.
+  virtual std::unique_ptr<HostFile> CreateTemporary(const std::string& directory,
+                                                    const std::string& prefix,
+                                                    std::string& path) = 0;
+  // Gives a new file what the file it replaces had (permissions, owner, group), or what an
+  // ordinary new file gets when `replaced` is empty.
+  virtual void CarryAttributes(const std::string& replaced, const std::string& path,
+                               HostFile& file) = 0;
+  // A second name for the file, beginning with `prefix`, in its directory; false where the file
+  // system has no such names.
+  virtual bool LinkBackup(const std::string& path, const std::string& directory,
+                          const std::string& prefix, std::string& backup) = 0;
+  // Moves `from` over `to` in one step: `to` names the old file or the new one, never neither.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Puts the directory's entries on the disk.
+  virtual void SyncDirectory(const std::string& directory) = 0;
+
+  // Cleaning up never fails.
+  virtual void Remove(const std::string& path) noexcept = 0;
+  // Removes the directory's files whose names begin with `prefix`.
+  virtual void RemoveWithPrefix(const std::string& directory,
+                                const std::string& prefix) noexcept = 0;
+};
+
+// This host's file system.
+FilePrimitives& HostFilePrimitives();
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_RUNTIME_FILE_PRIMITIVES_H_

@@ -1,0 +1,205 @@
+#include "runtime/file_replacements.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+
+#include "runtime/run_error.h"
+
+namespace quorlen {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* kSeparators = "\\/";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kSeparators);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kSeparators);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The new files of a target share a prefix of the program's name and a hash of the target's name:
+// short enough beside any name the file system allows, and telling which target they were for.
+std::string PrefixFor(const std::string& target) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : NameOf(target)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, ".quorlen-%08x-", static_cast<unsigned>(hash));
+  return prefix;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+// Names the file as the sysop wrote it in the diagnostic, whatever host path failed.
+template <typename Step>
+auto About(const std::string& shown, Step step) {
+  try {
+    return step();
+  } catch (RunError& error) {
+    error.set_subject(shown);
+    throw;
+  }
+}
+
+}  // namespace
+
+struct FileReplacements::Entry {
+  std::string shown;
+  std::string target;
+  std::string directory;
+  std::string prefix;
+  std::string temporary;  // empty once renamed, or for a file written in place
+  std::string backup;     // a second name of the old file while the renames are under way
+  bool existed = false;
+  bool in_place = false;
+  bool finished = false;
+  std::unique_ptr<HostFile> file;
+  std::unique_ptr<Writer> writer;
+};
+
+FileReplacements::FileReplacements(FilePrimitives& files) : files_(files) {}
+
+FileReplacements::~FileReplacements() { Abandon(); }
+
+FileReplacements::Writer& FileReplacements::Open(const std::string& path,
+                                                 const std::string& shown) {
+  auto entry = std::make_unique<Entry>();
+  entry->shown = shown;
+  About(shown, [&] {
+    FilePrimitives::Target target = files_.Inspect(path);
+    // A file this run wrote but has not put in place yet is found regardless of case, as one
+    // already there is.
+    if (target.kind == FilePrimitives::Kind::kMissing) target.path = WaitingTarget(target.path);
+    if (target.kind == FilePrimitives::Kind::kDirectory) {
+      RaiseError(kPathFileAccessError, shown, "it is a directory");
+    }
+    entry->target = target.path;
+    if (target.kind == FilePrimitives::Kind::kOther) {
+      entry->in_place = true;
+      entry->file = files_.OpenInPlace(target.path);
+      return;
+    }
+    entry->existed = target.kind == FilePrimitives::Kind::kRegular;
+    if (entry->existed) files_.CheckWritable(target.path);
+    entry->directory = DirectoryOf(target.path);
+    entry->prefix = PrefixFor(target.path);
+    Lock(entry->directory);
+    // The later of two writes of one file is the one that stays.
+    Drop(target.path);
+    files_.RemoveWithPrefix(entry->directory, entry->prefix);
+    entry->file = files_.CreateTemporary(entry->directory, entry->prefix, entry->temporary);
+    files_.CarryAttributes(entry->existed ? target.path : std::string(), entry->temporary,
+                           *entry->file);
+  });
+  entry->writer.reset(new Writer(*entry));
+  entries_.push_back(std::move(entry));
+  return *entries_.back()->writer;
+}
+
+std::string FileReplacements::WaitingTarget(const std::string& target) const {
+  for (const auto& entry : entries_) {
+    if (!entry->in_place && SameIgnoringCase(entry->target, target)) return entry->target;
+  }
+  return target;
+}
+
+void FileReplacements::Lock(const std::string& directory) {
+  if (locks_.count(directory) == 0) locks_[directory] = files_.LockDirectory(directory);
+}
+
+void FileReplacements::Drop(const std::string& target) noexcept {
+  std::erase_if(entries_, [&](const std::unique_ptr<Entry>& entry) {
+    if (entry->in_place || entry->target != target || !entry->finished) return false;
+    files_.Remove(entry->temporary);
+    return true;
+  });
+}
+
+void FileReplacements::Writer::Write(const char* data, std::size_t size) {
+  About(entry_.shown, [&] { entry_.file->Write(data, size); });
+}
+
+void FileReplacements::Writer::Finish() {
+  About(entry_.shown, [&] {
+    if (!entry_.in_place) {
+      entry_.file->Sync();
+      entry_.file->Close();
+    }
+    entry_.file.reset();
+    entry_.finished = true;
+  });
+}
+
+// Every file is complete and on the disk: only the renames are left, and a failure among them
+// puts back the old files that the earlier ones replaced.
+void FileReplacements::Commit() {
+  std::vector<Entry*> renamed;
+  try {
+    for (const auto& entry : entries_) {
+      if (entry->in_place || !entry->existed) continue;
+      About(entry->shown, [&] {
+        if (!files_.LinkBackup(entry->target, entry->directory, entry->prefix, entry->backup)) {
+          entry->backup.clear();
+        }
+      });
+    }
+    std::set<std::string> directories;
+    for (const auto& entry : entries_) {
+      if (entry->in_place) continue;
+      About(entry->shown, [&] { files_.Rename(entry->temporary, entry->target); });
+      entry->temporary.clear();
+      renamed.push_back(entry.get());
+      directories.insert(entry->directory);
+    }
+    for (const std::string& directory : directories) {
+      About(directory, [&] { files_.SyncDirectory(directory); });
+    }
+  } catch (...) {
+    RollBack(renamed);
+    throw;
+  }
+  Abandon();
+}
+
+void FileReplacements::RollBack(const std::vector<Entry*>& renamed) noexcept {
+  for (auto e = renamed.rbegin(); e != renamed.rend(); ++e) {
+    Entry& entry = **e;
+    if (!entry.existed) {
+      files_.Remove(entry.target);
+      continue;
+    }
+    if (entry.backup.empty()) continue;  // a file system without second names keeps the new one
+    try {
+      files_.Rename(entry.backup, entry.target);
+      entry.backup.clear();
+    } catch (const RunError&) {
+    }
+  }
+}
+
+void FileReplacements::Abandon() noexcept {
+  for (const auto& entry : entries_) {
+    entry->file.reset();
+    if (!entry->temporary.empty()) files_.Remove(entry->temporary);
+    if (!entry->backup.empty()) files_.Remove(entry->backup);
+  }
+  entries_.clear();
+  locks_.clear();
+}
+
+}  // namespace quorlen

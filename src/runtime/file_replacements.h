@@ -1,0 +1,59 @@
+#ifndef QUORLEN_RUNTIME_FILE_REPLACEMENTS_H_
+#define QUORLEN_RUNTIME_FILE_REPLACEMENTS_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/file_primitives.h"
+
+namespace quorlen {
+
+// The files that a run writes. Each goes to a new file beside its target; once complete, it waits
+// for the others, and Commit replaces all the targets together. Whatever is not committed leaves
+// the old files as they were. A run holds the lock of each directory it writes in from its first
+// new file to its last rename, so that the files of two runs at once never mix; under that lock
+// it removes what a killed run left there for the same targets.
+class FileReplacements {
+ public:
+  class Writer;
+
+  explicit FileReplacements(FilePrimitives& files);
+  ~FileReplacements();
+  FileReplacements(const FileReplacements&) = delete;
+  FileReplacements& operator=(const FileReplacements&) = delete;
+
+  // `path` is the host path; `shown` is how the diagnostic names the file.
+  Writer& Open(const std::string& path, const std::string& shown);
+  void Commit();
+  void Abandon() noexcept;
+
+ private:
+  struct Entry;
+  std::string WaitingTarget(const std::string& target) const;
+  void Lock(const std::string& directory);
+  void Drop(const std::string& target) noexcept;
+  void RollBack(const std::vector<Entry*>& renamed) noexcept;
+
+  FilePrimitives& files_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::map<std::string, std::unique_ptr<DirectoryLock>> locks_;
+};
+
+// One file being written.
+class FileReplacements::Writer {
+ public:
+  void Write(const char* data, std::size_t size);
+  // Puts the complete file on the disk, where it waits for the commit.
+  void Finish();
+
+ private:
+  friend class FileReplacements;
+  explicit Writer(Entry& entry) : entry_(entry) {}
+  Entry& entry_;
+};
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_RUNTIME_FILE_REPLACEMENTS_H_
