@@ -156,7 +156,9 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
 
 // The names in a directory; false when it cannot be listed because it does not exist.
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  DIR* dir;
+  do dir = opendir(directory.empty() ? "." : directory.c_str());
+  while (dir == nullptr && errno == EINTR);
   if (dir == nullptr) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
     RaiseHostError(PathError(errno, directory, false), directory, errno);
@@ -164,6 +166,7 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir);
+    if (entry == nullptr && errno == EINTR) continue;
     if (entry == nullptr) break;
     names.emplace_back(entry->d_name);
   }
@@ -307,7 +310,7 @@ class PosixFilePrimitives : public FilePrimitives {
         RetryingUnlessInterrupted([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0) RaiseHostError(PathError(errno, path, false), path, errno);
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (Retrying([&] { return fstat(fd, &st); }) == 0 && S_ISDIR(st.st_mode)) {
       close(fd);
       RaiseHostError(kPathFileAccessError, path, EISDIR);
     }

@@ -103,8 +103,14 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path,
     Drop(target.path);
     files_.RemoveWithPrefix(entry->directory, entry->prefix);
     entry->file = files_.CreateTemporary(entry->directory, entry->prefix, entry->temporary);
-    files_.CarryAttributes(entry->existed ? target.path : std::string(), entry->temporary,
-                           *entry->file);
+    try {
+      files_.CarryAttributes(entry->existed ? target.path : std::string(), entry->temporary,
+                             *entry->file);
+    } catch (const RunError&) {
+      entry->file.reset();
+      files_.Remove(entry->temporary);
+      throw;
+    }
   });
   entry->writer.reset(new Writer(*entry));
   entries_.push_back(std::move(entry));

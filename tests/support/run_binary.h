@@ -1,6 +1,7 @@
 #ifndef QUORLEN_TESTS_SUPPORT_RUN_BINARY_H_
 #define QUORLEN_TESTS_SUPPORT_RUN_BINARY_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,34 @@ struct BinaryRun {
   std::string err;  // standard error
 };
 
+struct RunSetting {
+  std::function<void()> in_child;    // run in the child just before the binary starts
+  std::vector<std::string> wrapper;  // a program that runs the binary, with its arguments
+};
+
 // Runs the quorlen binary in `directory` with the arguments, standard input from /dev/null and
 // standard output and error captured.
-BinaryRun RunQuorlen(const std::string& directory, const std::vector<std::string>& arguments);
+BinaryRun RunQuorlen(const std::string& directory, const std::vector<std::string>& arguments,
+                     const RunSetting& setting = {});
+
+// Starts the binary so, and waits for it only when asked.
+class StartedRun {
+ public:
+  StartedRun(const std::string& directory, const std::vector<std::string>& arguments,
+             const RunSetting& setting = {});
+  ~StartedRun();
+  bool Finished();  // without waiting
+  BinaryRun Wait();
+  int pid() const { return pid_; }
+
+ private:
+  int pid_ = -1;
+  int wait_status_ = 0;
+  bool finished_ = false;
+  std::string out_path_;
+  std::string err_path_;
+  std::string captures_;
+};
 
 }  // namespace quorlen::testing
 

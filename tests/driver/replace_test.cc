@@ -1,0 +1,234 @@
+// Whole runs of the binary against the file systems sysops set up: devices and FIFOs as bulletins,
+// links that loop, limits on file size and memory, two runs at once, a killed run, a member of
+// the board's group, and system calls that a signal interrupts.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace quorlen {
+namespace {
+
+using testing::ListDirectory;
+using testing::ReadFile;
+using testing::RunQuorlen;
+using testing::RunSetting;
+using testing::StartedRun;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::string kLog =
+    "Connect at 2400 baud on Node 1\r\n"
+    "Call 1 for the Day.\r\n"
+    "BOB logged off at 08-26-94 13:05.\r\n";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+class Replace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_ / "caller.log", kLog);
+    WriteFile(dir_ / "BULL.TXT", "old mono");
+    WriteFile(dir_ / "BULL.ANS", "old ansi");
+  }
+  void Configure(const std::string& mono, const std::string& ansi) {
+    WriteFile(dir_ / "quorlen.cfg", "Example\r\n" + mono + "\r\n" + ansi + "\r\n4\r\n");
+  }
+  void ExpectOldBulletins() {
+    EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
+    EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), "old ansi");
+  }
+  bool IsNewMono(const std::string& bytes) { return bytes.starts_with("  Example: Statistics"); }
+
+  TempDir dir_;
+};
+
+bool IsCharacterDevice(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+TEST_F(Replace, DevicesAndFifosAreWrittenInPlace) {
+  ASSERT_EQ(mkfifo((dir_ / "mono.fifo").c_str(), 0644), 0);
+  std::string from_fifo;
+  std::thread reader([&] { from_fifo = ReadFile(dir_ / "mono.fifo"); });
+  Configure("mono.fifo", "/dev/null");
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"});
+  reader.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(IsNewMono(from_fifo));
+  EXPECT_TRUE(from_fifo.ends_with("@PAUSE@\r\n"));
+  EXPECT_TRUE(IsCharacterDevice("/dev/null"));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log mono.fifo quorlen.cfg");
+
+  if (geteuid() != 0) GTEST_SKIP() << "making a null device needs root";
+  ASSERT_EQ(mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  Configure("null", "BULL.ANS");
+  EXPECT_EQ(RunQuorlen(dir_.path(), {"caller.log"}).status, 0);
+  EXPECT_TRUE(IsCharacterDevice(dir_ / "null"));
+  EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
+}
+
+TEST_F(Replace, SymbolicLinkLoopIsPathNotFound) {
+  ASSERT_EQ(symlink("loop.b", (dir_ / "loop.a").c_str()), 0);
+  ASSERT_EQ(symlink("loop.a", (dir_ / "loop.b").c_str()), 0);
+  Configure("BULL.TXT", "loop.a");
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"});
+  EXPECT_EQ(run.status, 76);
+  EXPECT_EQ(run.err,
+            "quorlen: Path not found (error 76): loop.a (ANSI bulletin, quorlen.cfg line 3): Too "
+            "many levels of symbolic links; create the directory or correct that line\n");
+  ExpectOldBulletins();
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log loop.a loop.b quorlen.cfg");
+}
+
+TEST_F(Replace, FileSizeLimitIsADiskFull) {
+  Configure("BULL.TXT", "BULL.ANS");
+  RunSetting limited;
+  limited.in_child = [] {
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"}, limited);
+  EXPECT_EQ(run.status, 61);
+  EXPECT_EQ(run.err,
+            "quorlen: Disk full (error 61): BULL.TXT (MONO bulletin, quorlen.cfg line 2): File too "
+            "large\n");
+  ExpectOldBulletins();
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+TEST_F(Replace, MemoryRunningOutIsErrorSevenAtAnyPoint) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
+  Configure("BULL.TXT", "BULL.ANS");
+  int out_of_memory = 0;
+  for (rlim_t kib = 4000; kib <= 12000; kib += 250) {
+    SCOPED_TRACE(kib);
+    RunSetting limited;
+    limited.in_child = [kib] {
+      const rlimit limit{kib * 1024, kib * 1024};
+      setrlimit(RLIMIT_AS, &limit);
+    };
+    const auto run = RunQuorlen(dir_.path(), {"caller.log"}, limited);
+    if (run.status == 127) continue;  // too little for the program to be loaded at all
+    if (run.status == 0) continue;
+    EXPECT_EQ(run.status, 7) << run.err;
+    EXPECT_TRUE(run.err.starts_with("quorlen: Out of memory (error 7)")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    ExpectOldBulletins();
+    ++out_of_memory;
+  }
+  EXPECT_GT(out_of_memory, 0);
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+TEST_F(Replace, SecondRunWaitsForTheFirst) {
+  Configure("BULL.TXT", "BULL.ANS");
+  // This test holds the bulletins' directory as a run does while it writes there.
+  const int held = open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  StartedRun second(dir_.path(), {"caller.log"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(second.Finished());
+  ExpectOldBulletins();
+  close(held);
+  const auto run = second.Wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+}
+
+TEST_F(Replace, KilledRunLeavesNothingForTheNext) {
+  // A FIFO that nobody reads holds the run at the ANSI bulletin, its MONO file complete.
+  ASSERT_EQ(mkfifo((dir_ / "ansi.fifo").c_str(), 0644), 0);
+  Configure("BULL.TXT", "ansi.fifo");
+  {
+    StartedRun killed(dir_.path(), {"caller.log"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ListDirectory(dir_.path()).find(".quorlen-") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(killed.pid(), SIGKILL);
+    EXPECT_EQ(killed.Wait().status, 128 + SIGKILL);
+  }
+  EXPECT_NE(ListDirectory(dir_.path()).find(".quorlen-"), std::string::npos);
+  ExpectOldBulletins();
+  Configure("BULL.TXT", "BULL.ANS");
+  EXPECT_EQ(RunQuorlen(dir_.path(), {"caller.log"}).status, 0);
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT ansi.fifo caller.log quorlen.cfg");
+}
+
+TEST_F(Replace, MemberOfTheBoardsGroupKeepsTheGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  constexpr uid_t kSysop = 41001;
+  constexpr uid_t kBoardAccount = 41002;
+  constexpr gid_t kBoardGroup = 41003;
+  chmod(dir_.path().c_str(), 0775);
+  chown(dir_.path().c_str(), 0, kBoardGroup);
+  for (const char* name : {"BULL.TXT", "BULL.ANS"}) {
+    chown((dir_ / name).c_str(), kBoardAccount, kBoardGroup);
+    chmod((dir_ / name).c_str(), 0664);
+  }
+  Configure("BULL.TXT", "BULL.ANS");
+  RunSetting sysop;
+  sysop.in_child = [] {
+    const gid_t groups[] = {kBoardGroup};
+    if (setgroups(1, groups) != 0 || setgid(kSysop) != 0 || setuid(kSysop) != 0) _exit(126);
+  };
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"}, sysop);
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"BULL.TXT", "BULL.ANS"}) {
+    SCOPED_TRACE(name);
+    struct stat st;
+    ASSERT_EQ(stat((dir_ / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, kBoardGroup);
+    EXPECT_EQ(st.st_uid, kSysop);  // only root may give a file away
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
+  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+}
+
+TEST_F(Replace, InterruptedSystemCallsAreMadeAgain) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own calls are not made again";
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Configure("BULL.TXT", "BULL.ANS");
+  RunSetting interrupted;
+  // Every other call fails with EINTR; the loader's own opens and reads come first.
+  interrupted.wrapper = {
+      "/usr/bin/strace",
+      "-f",
+      "-o",
+      "/dev/null",
+      "-e",
+      "inject=openat,read,newfstatat,fstat,stat:error=EINTR:when=12+2",
+      "-e",
+      "inject=write,fsync,rename,access,flock,fchmod,fchown,link,unlink,lstat,statx,getdents64:"
+      "error=EINTR:when=1+2"};
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"}, interrupted);
+  if (run.status == 127 || run.err.find("strace:") != std::string::npos) {
+    GTEST_SKIP() << "strace cannot trace here: " << run.err;
+  }
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+}  // namespace
+}  // namespace quorlen
