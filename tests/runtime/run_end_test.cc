@@ -4,13 +4,18 @@
 
 #include <csignal>
 
+#include "support/failing_files.h"
+#include "support/temp_dir.h"
+
 namespace quorlen {
 namespace {
 
 struct Ending {
+  explicit Ending(FilePrimitives& primitives = HostFilePrimitives()) : files(primitives) {}
   std::string screen_text;
   std::string diagnostics;
   int keys_awaited = 0;
+  std::string order;  // "d" for each diagnostic, "k" for each key awaited
   FileChannels files;
 
   RunOutcome Run(const std::function<void()>& steps, bool console = true) {
@@ -18,8 +23,14 @@ struct Ending {
                    [this](const char* data, std::size_t size) { screen_text.append(data, size); });
     RunEnd::Host host;
     host.keyboard_and_screen_are_console = console;
-    host.write_diagnostic = [this](const std::string& line) { diagnostics += line; };
-    host.await_key = [this] { ++keys_awaited; };
+    host.write_diagnostic = [this](const std::string& line) {
+      diagnostics += line;
+      order += "d";
+    };
+    host.await_key = [this] {
+      ++keys_awaited;
+      order += "k";
+    };
     RunEnd end(screen, files, host);
     return end.SetErrorTrap(steps);
   }
@@ -46,6 +57,26 @@ TEST(RunEnd, BreakShowsItsTextAndPromptsAtTheConsole) {
   redirected.Run([] { throw Interrupt{InterruptKind::kBreak}; }, false);
   EXPECT_EQ(redirected.screen_text, "*Break*");
   EXPECT_EQ(redirected.keys_awaited, 0);
+}
+
+TEST(RunEnd, ErrorWhileEndingIsReportedAndTheDiagnosticPrecedesThePrompt) {
+  testing::TempDir dir;
+  // Calls 1 to 5 open the file; the 6th, its write as the run ends, fails.
+  testing::FailingFiles primitives(6);
+  Ending ending(primitives);
+  const RunOutcome outcome = ending.Run([&] {
+    ending.files.OpenForWriting(dir / "BULL.TXT", 1);
+    ending.files.WriteLine(1, "waiting");
+    RaiseError(kFileNotFound, "caller.log");
+  });
+  EXPECT_EQ(primitives.failed(), "Write");
+  EXPECT_EQ(outcome.status, testing::kInjected);
+  EXPECT_EQ(ending.screen_text,
+            "\r\nDevice I/O error in line No line number in module QUORLE21 at address "
+            "0000:0000\r\n\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(ending.diagnostics, "quorlen: File not found (error 53): caller.log\n");
+  EXPECT_EQ(ending.order, "dk");
+  EXPECT_EQ(testing::ListDirectory(dir.path()), "");
 }
 
 TEST(RunEnd, TerminationIsQuiet) {
