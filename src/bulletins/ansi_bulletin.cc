@@ -118,13 +118,4 @@ std::vector<std::string> AnsiBulletinLines(const BulletinInputs& in) {
   return lines;
 }
 
-void WriteAnsiBulletin(const BulletinInputs& in, Console& console, FileChannels& files,
-                       const std::string& ansi_path, int channel) {
-  console.SetColour(9, 0);
-  console.PlaceCursor(14, 30);
-  console.ScreenWriteLine("Creating ANSI Bulletin!");
-  files.OpenForWriting(ansi_path, channel);
-  WriteBulletin(AnsiBulletinLines(in), files, channel);
-}
-
 }  // namespace quorlen

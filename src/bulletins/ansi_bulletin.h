@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "bulletins/layout.h"
-#include "runtime/console.h"
-#include "runtime/text_file.h"
 
 namespace quorlen {
 
 // The colour bulletin: the same figures on a 78 x 35 screen placed with cursor-position
 // sequences and coloured with ANSI colour sequences, 36 lines, each without its line end.
 std::vector<std::string> AnsiBulletinLines(const BulletinInputs& in);
-
-// Shows "Creating ANSI Bulletin!", opens the path for writing on the channel, writes the lines
-// and closes it.
-void WriteAnsiBulletin(const BulletinInputs& in, Console& console, FileChannels& files,
-                       const std::string& ansi_path, int channel);
 
 }  // namespace quorlen
 

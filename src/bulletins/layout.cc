@@ -1,7 +1,5 @@
 #include "bulletins/layout.h"
 
-#include "runtime/interrupt.h"
-
 namespace quorlen::piece {
 
 namespace {
@@ -53,14 +51,6 @@ std::string Line(std::initializer_list<std::string> pieces) {
   std::string line;
   for (const std::string& p : pieces) line += p;
   return line;
-}
-
-void WriteBulletin(const std::vector<std::string>& lines, FileChannels& files, int channel) {
-  for (const std::string& line : lines) {
-    CheckForInterrupt();
-    files.WriteLine(channel, line);
-  }
-  files.CloseFile(channel);
 }
 
 }  // namespace quorlen

@@ -9,7 +9,6 @@
 
 #include "analysis/call_stats.h"
 #include "analysis/derive_statistics.h"
-#include "runtime/text_file.h"
 
 namespace quorlen {
 
@@ -37,9 +36,6 @@ std::string Esc(std::string_view text);
 }  // namespace piece
 
 std::string Line(std::initializer_list<std::string> pieces);
-
-// Writes the lines to the channel, open for writing, noticing a break between lines, and closes it.
-void WriteBulletin(const std::vector<std::string>& lines, FileChannels& files, int channel);
 
 // The product line's wording, the same in both bulletins.
 inline constexpr std::string_view kProductText = "  Statistics by Quorlen (V " QUORLEN_VERSION ")";

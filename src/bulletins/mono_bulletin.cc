@@ -65,8 +65,4 @@ std::vector<std::string> MonoBulletinLines(const BulletinInputs& in) {
   return lines;
 }
 
-void WriteMonoBulletin(const BulletinInputs& in, FileChannels& files, int channel) {
-  WriteBulletin(MonoBulletinLines(in), files, channel);
-}
-
 }  // namespace quorlen

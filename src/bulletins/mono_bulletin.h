@@ -5,16 +5,12 @@
 #include <vector>
 
 #include "bulletins/layout.h"
-#include "runtime/text_file.h"
 
 namespace quorlen {
 
 // The plain code-page-437 bulletin: the figures in two frames of double-line box characters,
 // 34 lines, or 35 with the row of node 5, each without its line end.
 std::vector<std::string> MonoBulletinLines(const BulletinInputs& in);
-
-// Writes the lines to the channel, open for writing, and closes it.
-void WriteMonoBulletin(const BulletinInputs& in, FileChannels& files, int channel);
 
 }  // namespace quorlen
 

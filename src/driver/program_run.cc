@@ -12,7 +12,7 @@
 #include "driver/configuration.h"
 #include "driver/progress_screen.h"
 #include "runtime/command_line.h"
-#include "runtime/console_host.h"
+#include "runtime/host.h"
 
 #ifndef QUORLEN_SYSOP_NAME
 #define QUORLEN_SYSOP_NAME "The SysOp"
@@ -73,6 +73,16 @@ void OpenCallerLog(FileChannels& files, const std::string& tail) {
   });
 }
 
+// Writes the lines to the bulletin open on the channel, noticing a break between them, and closes
+// it.
+void WriteBulletin(FileChannels& files, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    CheckForInterrupt();
+    files.WriteLine(kChannel, line);
+  }
+  files.CloseFile(kChannel);
+}
+
 void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress) {
   CallerLogScan scan(stats, progress);
   while (!scan.done()) {
@@ -89,7 +99,7 @@ void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
 }  // namespace
 
 RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& console,
-                      FileChannels& files, const RunEnd::Host& host) {
+                      FileChannels& files, Host& host) {
   RunEnd end(console, files, host);
   return end.SetErrorTrap([&] {
     console.ClearScreen();
@@ -112,11 +122,15 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
     ForFile(kMonoBulletin, [&] {
       files.OpenForWriting(configuration.mono_path, kChannel);
       progress.ShowCreatingMono();
-      WriteMonoBulletin(inputs, files, kChannel);
+      WriteBulletin(files, MonoBulletinLines(inputs));
     });
     CheckForInterrupt();
-    ForFile(kAnsiBulletin,
-            [&] { WriteAnsiBulletin(inputs, console, files, configuration.ansi_path, kChannel); });
+    // The ANSI bulletin's message comes before its open.
+    progress.ShowCreatingAnsi();
+    ForFile(kAnsiBulletin, [&] {
+      files.OpenForWriting(configuration.ansi_path, kChannel);
+      WriteBulletin(files, AnsiBulletinLines(inputs));
+    });
     files.CommitFiles();
   });
 }
@@ -125,73 +139,71 @@ namespace {
 
 // What the options and a missing argument ask for, before anything of the run happens; -1 when
 // the run goes ahead.
-int AnswerWithoutRun(const std::vector<std::string>& arguments) {
+int AnswerWithoutRun(const std::vector<std::string>& arguments, Host& host) {
   if (arguments.empty()) {
-    console_host::WriteStandardError(
-        "quorlen: Bad file name or number (error 52): no caller log named\n");
-    console_host::WriteStandardError(kUsage);
+    host.WriteStandardError("quorlen: Bad file name or number (error 52): no caller log named\n");
+    host.WriteStandardError(kUsage);
     return kBadFileNameOrNumber;
   }
   const std::string& first = arguments.front();
   if (first == "--help" || first == "-h") {
-    console_host::WriteStandardOutput(kUsage, std::strlen(kUsage));
+    host.WriteStandardOutput(kUsage, std::strlen(kUsage));
     return 0;
   }
   if (first == "--version" || first == "-V") {
     const std::string version = "quorlen " QUORLEN_VERSION "\n";
-    console_host::WriteStandardOutput(version.data(), version.size());
+    host.WriteStandardOutput(version.data(), version.size());
     return 0;
   }
   return -1;
 }
 
-ConsoleSetting ChooseConsole() {
+ConsoleSetting ChooseConsole(Host& host) {
+  const TerminalInfo output = host.StandardOutput();
   ConsoleSetting setting;
-  const char* term = std::getenv("TERM");
   // A dumb terminal cannot place the cursor: it gets the screen as plain lines.
-  setting.terminal = console_host::StandardOutputIsTerminal() &&
-                     !(term != nullptr && std::strcmp(term, "dumb") == 0);
+  setting.terminal = output.terminal && host.Environment("TERM") != "dumb";
   if (setting.terminal) {
-    setting.utf8 = console_host::TerminalShowsUtf8();
-    const char* no_colour = std::getenv("NO_COLOR");
-    setting.colour = no_colour == nullptr || no_colour[0] == '\0';
-    const console_host::TerminalSize size = console_host::QueryTerminalSize();
-    setting.rows = size.rows;
-    setting.columns = size.columns;
+    setting.utf8 = output.utf8;
+    setting.colour = host.Environment("NO_COLOR").empty();
+    setting.rows = output.rows;
+    setting.columns = output.columns;
   }
   return setting;
 }
 
-int RunOnThisHost(const std::vector<std::string>& arguments) {
-  if (const int answer = AnswerWithoutRun(arguments); answer >= 0) return answer;
-  console_host::CatchInterrupts();
-  const ConsoleSetting setting = ChooseConsole();
-  console_host::SilenceKeyboard();
-  RunEnd::Host host;
-  host.keyboard_and_screen_are_console =
-      console_host::StandardInputIsTerminal() && console_host::StandardOutputIsTerminal();
-  host.write_diagnostic = console_host::WriteStandardError;
-  host.await_key = console_host::AwaitKey;
+}  // namespace
+
+int RunOnHost(const std::vector<std::string>& arguments, Host& host) {
+  if (const int answer = AnswerWithoutRun(arguments, host); answer >= 0) return answer;
+  host.CatchInterrupts();
+  const ConsoleSetting setting = ChooseConsole(host);
+  host.SilenceKeyboard();
   RunOutcome outcome;
   {
-    Console console(setting, console_host::WriteStandardOutput);
-    FileChannels files;
+    Console console(setting, [&host](const char* data, std::size_t size) {
+      host.WriteStandardOutput(data, size);
+    });
+    FileChannels files(host.Files());
     outcome = RunProgram(arguments, console, files, host);
   }
-  console_host::RestoreKeyboard();
-  if (outcome.interrupt != InterruptKind::kNone) console_host::EndByInterrupt(outcome.interrupt);
+  host.RestoreKeyboard();
+  if (outcome.interrupt != InterruptKind::kNone) host.EndByInterrupt(outcome.interrupt);
   return outcome.status;
 }
 
-}  // namespace
-
 int RealMain(const std::vector<std::string>& arguments) {
+  std::unique_ptr<Host> host;
   try {
-    return RunOnThisHost(arguments);
+    host = MakeHost();
+    return RunOnHost(arguments, *host);
   } catch (const std::bad_alloc&) {
     // Memory ran out before the error trap could take it, or while the run was ending.
-    console_host::RestoreKeyboard();
-    console_host::WriteStandardError("quorlen: Out of memory (error 7)\n");
+    static constexpr std::string_view kOutOfMemoryLine = "quorlen: Out of memory (error 7)\n";
+    if (host) {
+      host->RestoreKeyboard();
+      host->WriteStandardError(kOutOfMemoryLine);
+    }
     return kOutOfMemory;
   }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/console.h"
+#include "runtime/host.h"
 #include "runtime/run_end.h"
 #include "runtime/text_file.h"
 
@@ -12,9 +13,12 @@ namespace quorlen {
 
 // The whole run, from the cleared screen to the ANSI bulletin, under the error trap.
 RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& console,
-                      FileChannels& files, const RunEnd::Host& host);
+                      FileChannels& files, Host& host);
 
-// The program on this host: its console, keyboard and interrupts; returns the exit status.
+// The program on a host: the options, the console chosen, the run, the exit status.
+int RunOnHost(const std::vector<std::string>& arguments, Host& host);
+
+// The program on the host of this platform; returns the exit status.
 int RealMain(const std::vector<std::string>& arguments);
 
 }  // namespace quorlen

@@ -6,6 +6,7 @@ namespace {
 
 constexpr int kCyan = 3;
 constexpr int kLightGrey = 7;
+constexpr int kLightBlue = 9;
 constexpr int kLightGreen = 10;
 constexpr int kYellow = 14;
 constexpr int kBrightWhite = 15;
@@ -41,5 +42,7 @@ void ProgressScreen::ShowReadingDate(const std::string& end_date, std::uint64_t 
 }
 
 void ProgressScreen::ShowCreatingMono() { Write(13, 30, kLightGrey, "Creating MONO Bulletin!"); }
+
+void ProgressScreen::ShowCreatingAnsi() { Write(14, 30, kLightBlue, "Creating ANSI Bulletin!"); }
 
 }  // namespace quorlen

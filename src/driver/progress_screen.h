@@ -16,6 +16,7 @@ class ProgressScreen : public ScanProgress {
   void ShowStartDate(const std::string& start_date) override;
   void ShowReadingDate(const std::string& end_date, std::uint64_t lines) override;
   void ShowCreatingMono();
+  void ShowCreatingAnsi();
   // Shows the latest date now: the log may be slow to deliver its next bytes.
   void Refresh() { console_.ShowNow(); }
 

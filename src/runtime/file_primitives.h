@@ -88,9 +88,6 @@ class FilePrimitives {
                                 const std::string& prefix) noexcept = 0;
 };
 
-// This host's file system.
-FilePrimitives& HostFilePrimitives();
-
 }  // namespace quorlen
 
 #endif  // QUORLEN_RUNTIME_FILE_PRIMITIVES_H_

@@ -472,9 +472,8 @@ class PosixFilePrimitives : public FilePrimitives {
 
 }  // namespace
 
-FilePrimitives& HostFilePrimitives() {
-  static PosixFilePrimitives primitives;
-  return primitives;
+std::unique_ptr<FilePrimitives> MakePosixFilePrimitives() {
+  return std::make_unique<PosixFilePrimitives>();
 }
 
 }  // namespace quorlen

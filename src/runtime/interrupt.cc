@@ -14,6 +14,8 @@ void NoteInterrupt(InterruptKind kind) { pending = static_cast<std::sig_atomic_t
 
 InterruptKind PendingInterrupt() { return static_cast<InterruptKind>(pending); }
 
+void ClearInterrupt() { pending = static_cast<std::sig_atomic_t>(InterruptKind::kNone); }
+
 void CheckForInterrupt() {
   if (const InterruptKind kind = PendingInterrupt(); kind != InterruptKind::kNone) {
     throw Interrupt{kind};

@@ -15,6 +15,8 @@ struct Interrupt {
 // Safe to call from a signal or console handler: notes the interrupt for the next check.
 void NoteInterrupt(InterruptKind kind);
 InterruptKind PendingInterrupt();
+// Forgets the interrupt noted, once it has been taken, so that a wait can notice the next one.
+void ClearInterrupt();
 
 // Throws Interrupt when one has arrived since the run began.
 void CheckForInterrupt();

@@ -12,8 +12,8 @@ constexpr const char* kModuleName = "QUORLE21";
 
 }  // namespace
 
-RunEnd::RunEnd(Console& console, FileChannels& files, Host host)
-    : console_(console), files_(files), host_(std::move(host)) {}
+RunEnd::RunEnd(Console& console, FileChannels& files, Host& host)
+    : console_(console), files_(files), host_(host) {}
 
 namespace {
 
@@ -49,9 +49,10 @@ RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
     if (outcome.status == 0) outcome.status = failure->number();
     // The diagnostic comes before any prompt, so that it is there while the prompt waits.
     console_.LeaveScreen(true);
-    host_.write_diagnostic("quorlen: " + failure->Describe() + "\n");
+    host_.WriteStandardError("quorlen: " + failure->Describe() + "\n");
   }
-  if (prompt_ && host_.keyboard_and_screen_are_console) {
+  if (prompt_ && host_.KeyboardIsConsole()) {
+    ClearInterrupt();
     Prompt();
     // An interrupt during the wait ends the run as that interrupt.
     if (const InterruptKind late = PendingInterrupt(); late != InterruptKind::kNone) {
@@ -87,7 +88,7 @@ void RunEnd::Prompt() {
   console_.LineEnd();
   console_.WriteText("Hit any key to return to system");
   console_.Flush();
-  host_.await_key();
+  host_.AwaitKey();
   console_.LineEnd();
 }
 

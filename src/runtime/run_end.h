@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/console.h"
+#include "runtime/host.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
 #include "runtime/text_file.h"
@@ -23,12 +24,7 @@ struct RunOutcome {
 // run is already ending is reported on the screen and followed by the key prompt.
 class RunEnd {
  public:
-  struct Host {
-    bool keyboard_and_screen_are_console = false;
-    std::function<void(const std::string&)> write_diagnostic;
-    std::function<void()> await_key;
-  };
-  RunEnd(Console& console, FileChannels& files, Host host);
+  RunEnd(Console& console, FileChannels& files, Host& host);
 
   // Runs the steps with the error trap set, then ends the run.
   RunOutcome SetErrorTrap(const std::function<void()>& steps);
@@ -41,7 +37,7 @@ class RunEnd {
 
   Console& console_;
   FileChannels& files_;
-  Host host_;
+  Host& host_;
   bool prompt_ = false;  // an error number is held: the report's, or a break's
 };
 

@@ -18,7 +18,7 @@ namespace quorlen {
 // data, NUL is dropped.
 class FileChannels {
  public:
-  explicit FileChannels(FilePrimitives& files = HostFilePrimitives());
+  explicit FileChannels(FilePrimitives& files);
   ~FileChannels();
 
   void OpenForReading(std::string_view path, int channel);

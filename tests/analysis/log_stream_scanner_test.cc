@@ -7,8 +7,8 @@
 
 #include "analysis/scan_log_line.h"
 #include "runtime/text_file.h"
+#include "support/memory_files.h"
 #include "support/recording_progress.h"
-#include "support/temp_dir.h"
 
 namespace quorlen {
 namespace {
@@ -31,10 +31,10 @@ void PrintTo(const Result& result, std::ostream* out) {
 
 // The rule itself: ReadLine until AtEnd, and ScanLogLine for each line.
 Result LineByLine(const std::string& log) {
-  testing::TempDir dir;
-  testing::WriteFile(dir / "log", log);
-  FileChannels files;
-  files.OpenForReading(dir / "log", 1);
+  testing::MemoryFiles disk;
+  disk.Put("log", log);
+  FileChannels files(disk);
+  files.OpenForReading("log", 1);
   Result result;
   RecordingProgress progress(true);
   while (files.AtEnd(1) != -1) ScanLogLine(files.ReadLine(1), result.stats, progress);

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "support/bulletin_inputs.h"
-#include "support/temp_dir.h"
 
 namespace quorlen {
 namespace {
@@ -152,14 +151,11 @@ std::string ExpectedFile(int layout) {
 TEST(AnsiBulletin, WholeFileForEveryNodeCount) {
   for (const auto& c : testing::kNodeCountCases) {
     SCOPED_TRACE(c.node_count);
-    testing::TempDir dir;
-    Console console(ConsoleSetting{}, [](const char*, std::size_t) {});
-    FileChannels files;
-    WriteAnsiBulletin(SampleInputs(c.node_count), console, files, dir / "BULL.ANS", 1);
-    files.CommitFiles();
-    EXPECT_EQ(testing::SplitCrLf(testing::ReadFile(dir / "BULL.ANS")),
-              testing::SplitCrLf(ExpectedFile(c.layout)));
-    EXPECT_EQ(console.screen().row(), 15);
+    std::string file;
+    for (const std::string& line : AnsiBulletinLines(SampleInputs(c.node_count))) {
+      file += line + "\r\n";
+    }
+    EXPECT_EQ(testing::SplitCrLf(file), testing::SplitCrLf(ExpectedFile(c.layout)));
   }
 }
 

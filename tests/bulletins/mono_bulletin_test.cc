@@ -5,7 +5,6 @@
 #include <map>
 
 #include "support/bulletin_inputs.h"
-#include "support/temp_dir.h"
 
 namespace quorlen {
 namespace {
@@ -92,17 +91,6 @@ TEST(MonoBulletin, WholeFileForEveryNodeCount) {
     for (std::size_t i = 0; i < lines.size(); ++i)
       EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
   }
-}
-
-TEST(MonoBulletin, FileHasCrLfAfterEveryLineAndNothingAfterTheLast) {
-  testing::TempDir dir;
-  FileChannels files;
-  files.OpenForWriting(dir / "BULL.TXT", 1);
-  WriteMonoBulletin(SampleInputs(3), files, 1);
-  files.CommitFiles();
-  std::string expected;
-  for (const std::string& line : ExpectedFile(3)) expected += line + "\r\n";
-  EXPECT_EQ(testing::ReadFile(dir / "BULL.TXT"), expected);
 }
 
 TEST(MonoBulletin, TitleLineTakesItsTextsUnchanged) {

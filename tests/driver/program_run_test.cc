@@ -1,8 +1,11 @@
 // Whole runs of the binary in a temporary directory, standard output redirected.
+#include "driver/program_run.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/fake_host.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -65,6 +68,61 @@ TEST_F(ProgramRun, FullRunWritesTheScreenTextAndBothBulletins) {
   EXPECT_TRUE(ansi.starts_with("\x1b@CLS@\r\n\x1b[40m"));
   EXPECT_TRUE(ansi.ends_with("\x1b[35H\x1b[0m@PAUSE@\r\n"));
   EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+// The run on a host whose files are in memory: each bulletin is its lines, each ended by CR LF,
+// and nothing else.
+TEST(ProgramRunOnAHost, BulletinFilesAreTheirLinesEachEndedByCrLf) {
+  testing::FakeHost host;
+  host.memory_.Put("quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n3\r\n");
+  host.memory_.Put("caller.log", kLog);
+  EXPECT_EQ(RunOnHost({"caller.log"}, host), 0);
+  EXPECT_EQ(host.err, "");
+  EXPECT_EQ(host.out, kBanner + kNoDate + kNoDate +
+                          "Log Start Date Is:\r\n08-26-94\r\nReading Data From:  \r\n08-26-94\r\n"
+                          "Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n");
+  EXPECT_EQ(host.memory_.Listing(), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+  for (const auto& [name, lines] : {std::pair{"BULL.TXT", 34}, std::pair{"BULL.ANS", 36}}) {
+    SCOPED_TRACE(name);
+    const std::string file = host.memory_.Get(name);
+    EXPECT_TRUE(file.ends_with("@PAUSE@\r\n"));
+    std::size_t ends = 0;
+    for (std::size_t at = 0; at < file.size(); ++at) {
+      if (file[at] == '\r') {
+        ASSERT_EQ(file[at + 1], '\n');
+        ++ends;
+        ++at;
+      } else {
+        ASSERT_NE(file[at], '\n');
+      }
+    }
+    EXPECT_EQ(ends, static_cast<std::size_t>(lines));
+  }
+}
+
+TEST(ProgramRunOnAHost, ConsoleFollowsTermAndNoColor) {
+  const struct {
+    std::string term;
+    std::string no_color;
+    bool drawn;
+    bool coloured;
+  } cases[] = {
+      {"xterm", "", true, true},
+      {"xterm", "1", true, false},
+      {"dumb", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term + " " + c.no_color);
+    testing::FakeHost host;
+    host.output.terminal = true;
+    host.environment["TERM"] = c.term;
+    host.environment["NO_COLOR"] = c.no_color;
+    host.memory_.Put("quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n3\r\n");
+    host.memory_.Put("caller.log", kLog);
+    EXPECT_EQ(RunOnHost({"caller.log"}, host), 0);
+    EXPECT_EQ(host.out.find("\x1b[") != std::string::npos, c.drawn);
+    EXPECT_EQ(host.out.find("\x1b[0;") != std::string::npos, c.coloured);
+  }
 }
 
 TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {

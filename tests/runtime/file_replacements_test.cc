@@ -10,6 +10,7 @@
 #include "runtime/run_error.h"
 #include "runtime/text_file.h"
 #include "support/failing_files.h"
+#include "support/fake_host.h"
 #include "support/temp_dir.h"
 
 namespace quorlen {
@@ -96,7 +97,7 @@ TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedForTheSameTarget) {
   // A run that ends without a word, as one killed midway does, leaves its new files behind.
   for (const char* name : {"BULL.TXT", "BULL.ANS"}) {
     if (fork() == 0) {
-      FileChannels channels;
+      FileChannels channels(testing::DiskFiles());
       channels.OpenForWriting(dir / name, 1);
       channels.WriteText(1, "unfinished");
       channels.CloseFile(1);
@@ -106,7 +107,7 @@ TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedForTheSameTarget) {
     wait(&status);
   }
   ASSERT_EQ(ListDirectory(dir.path()).size(), std::string("BULL.ANS BULL.TXT").size() + 50);
-  FileChannels next;
+  FileChannels next(testing::DiskFiles());
   next.OpenForWriting(dir / "BULL.TXT", 1);
   next.WriteText(1, "new");
   next.CloseFile(1);
@@ -121,7 +122,7 @@ TEST(FileReplacements, LongestNamesCanBeReplaced) {
   TempDir dir;
   const std::string name(255, 'n');
   WriteFile(dir / name, "old");
-  FileChannels channels;
+  FileChannels channels(testing::DiskFiles());
   channels.OpenForWriting(dir / name, 1);
   channels.WriteText(1, "new");
   channels.CloseFile(1);

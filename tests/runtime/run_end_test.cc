@@ -2,37 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <algorithm>
 
 #include "support/failing_files.h"
+#include "support/fake_host.h"
 #include "support/temp_dir.h"
 
 namespace quorlen {
 namespace {
 
 struct Ending {
-  explicit Ending(FilePrimitives& primitives = HostFilePrimitives()) : files(primitives) {}
+  explicit Ending(FilePrimitives& primitives = testing::DiskFiles())
+      : host(primitives), files(primitives) {}
+  testing::FakeHost host;
   std::string screen_text;
-  std::string diagnostics;
-  int keys_awaited = 0;
-  std::string order;  // "d" for each diagnostic, "k" for each key awaited
   FileChannels files;
 
   RunOutcome Run(const std::function<void()>& steps, bool console = true) {
     Console screen(ConsoleSetting{},
                    [this](const char* data, std::size_t size) { screen_text.append(data, size); });
-    RunEnd::Host host;
-    host.keyboard_and_screen_are_console = console;
-    host.write_diagnostic = [this](const std::string& line) {
-      diagnostics += line;
-      order += "d";
-    };
-    host.await_key = [this] {
-      ++keys_awaited;
-      order += "k";
-    };
+    host.keyboard_is_console = console;
     RunEnd end(screen, files, host);
     return end.SetErrorTrap(steps);
+  }
+  int keys_awaited() const {
+    return static_cast<int>(std::count(host.order.begin(), host.order.end(), 'k'));
   }
 };
 
@@ -41,9 +35,9 @@ TEST(RunEnd, TrappedErrorEndsWithItsNumberAndOneLine) {
   const RunOutcome outcome = ending.Run([] { RaiseError(kFileNotFound, "quorlen.cfg"); });
   EXPECT_EQ(outcome.status, 53);
   EXPECT_EQ(outcome.interrupt, InterruptKind::kNone);
-  EXPECT_EQ(ending.diagnostics, "quorlen: File not found (error 53): quorlen.cfg\n");
+  EXPECT_EQ(ending.host.err, "quorlen: File not found (error 53): quorlen.cfg\n");
   EXPECT_EQ(ending.screen_text, "");
-  EXPECT_EQ(ending.keys_awaited, 0);
+  EXPECT_EQ(ending.keys_awaited(), 0);
 }
 
 TEST(RunEnd, BreakShowsItsTextAndPromptsAtTheConsole) {
@@ -51,12 +45,12 @@ TEST(RunEnd, BreakShowsItsTextAndPromptsAtTheConsole) {
   const RunOutcome outcome = ending.Run([] { throw Interrupt{InterruptKind::kBreak}; });
   EXPECT_EQ(outcome.interrupt, InterruptKind::kBreak);
   EXPECT_EQ(ending.screen_text, "*Break*\r\nHit any key to return to system\r\n");
-  EXPECT_EQ(ending.keys_awaited, 1);
-  EXPECT_EQ(ending.diagnostics, "");
+  EXPECT_EQ(ending.keys_awaited(), 1);
+  EXPECT_EQ(ending.host.err, "");
   Ending redirected;
   redirected.Run([] { throw Interrupt{InterruptKind::kBreak}; }, false);
   EXPECT_EQ(redirected.screen_text, "*Break*");
-  EXPECT_EQ(redirected.keys_awaited, 0);
+  EXPECT_EQ(redirected.keys_awaited(), 0);
 }
 
 TEST(RunEnd, ErrorWhileEndingIsReportedAndTheDiagnosticPrecedesThePrompt) {
@@ -74,8 +68,8 @@ TEST(RunEnd, ErrorWhileEndingIsReportedAndTheDiagnosticPrecedesThePrompt) {
   EXPECT_EQ(ending.screen_text,
             "\r\nDevice I/O error in line No line number in module QUORLE21 at address "
             "0000:0000\r\n\r\nHit any key to return to system\r\n");
-  EXPECT_EQ(ending.diagnostics, "quorlen: File not found (error 53): caller.log\n");
-  EXPECT_EQ(ending.order, "dk");
+  EXPECT_EQ(ending.host.err, "quorlen: File not found (error 53): caller.log\n");
+  EXPECT_EQ(ending.host.order, "dk");
   EXPECT_EQ(testing::ListDirectory(dir.path()), "");
 }
 
@@ -84,7 +78,7 @@ TEST(RunEnd, TerminationIsQuiet) {
   const RunOutcome outcome = ending.Run([] { throw Interrupt{InterruptKind::kTerminate}; });
   EXPECT_EQ(outcome.interrupt, InterruptKind::kTerminate);
   EXPECT_EQ(ending.screen_text, "");
-  EXPECT_EQ(ending.keys_awaited, 0);
+  EXPECT_EQ(ending.keys_awaited(), 0);
 }
 
 TEST(RunEnd, MemoryRunningOutIsErrorSeven) {
@@ -95,7 +89,7 @@ TEST(RunEnd, MemoryRunningOutIsErrorSeven) {
 TEST(RunEnd, SuccessIsZero) {
   Ending ending;
   EXPECT_EQ(ending.Run([] {}).status, 0);
-  EXPECT_EQ(ending.diagnostics, "");
+  EXPECT_EQ(ending.host.err, "");
 }
 
 }  // namespace

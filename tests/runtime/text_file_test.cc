@@ -11,6 +11,8 @@
 #include "runtime/number_reading.h"
 #include "runtime/run_error.h"
 #include "support/error_of.h"
+#include "support/fake_host.h"
+#include "support/memory_files.h"
 #include "support/temp_dir.h"
 
 namespace quorlen {
@@ -25,10 +27,10 @@ using testing::ErrorOf;
 
 // Every line ReadLine gives until AtEnd.
 std::vector<std::string> LinesOf(const std::string& bytes) {
-  TempDir dir;
-  WriteFile(dir / "f", bytes);
-  FileChannels files;
-  files.OpenForReading(dir / "f", 1);
+  testing::MemoryFiles disk;
+  disk.Put("f", bytes);
+  FileChannels files(disk);
+  files.OpenForReading("f", 1);
   std::vector<std::string> lines;
   while (files.AtEnd(1) != -1) lines.push_back(files.ReadLine(1));
   return lines;
@@ -75,7 +77,7 @@ TEST(ReadLine, LongLinesAcrossBuffersAndPastTheEnd) {
   EXPECT_EQ(LinesOf(line + "\r\n" + line), (Lines{line, line}));
   TempDir dir;
   WriteFile(dir / "f", "only\r\n");
-  FileChannels files;
+  FileChannels files(testing::DiskFiles());
   files.OpenForReading(dir / "f", 1);
   EXPECT_EQ(files.ReadLine(1), "only");
   EXPECT_EQ(files.AtEnd(1), -1);
@@ -115,10 +117,10 @@ TEST(ReadInteger, ItemsAndRounding) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
-    TempDir dir;
-    WriteFile(dir / "f", c.bytes);
-    FileChannels files;
-    files.OpenForReading(dir / "f", 1);
+    testing::MemoryFiles disk;
+    disk.Put("f", c.bytes);
+    FileChannels files(disk);
+    files.OpenForReading("f", 1);
     EXPECT_EQ(files.ReadInteger(1), c.value);
     EXPECT_EQ(files.AtEnd(1) == -1 ? "" : files.ReadLine(1), c.rest);
   }
@@ -126,10 +128,10 @@ TEST(ReadInteger, ItemsAndRounding) {
 
 TEST(ReadInteger, OutOfRangeIsOverflow) {
   for (const char* bytes : {"40000", "-32769", "32767.5", "1E10"}) {
-    TempDir dir;
-    WriteFile(dir / "f", bytes);
-    FileChannels files;
-    files.OpenForReading(dir / "f", 1);
+    testing::MemoryFiles disk;
+    disk.Put("f", bytes);
+    FileChannels files(disk);
+    files.OpenForReading("f", 1);
     EXPECT_EQ(ErrorOf([&] { files.ReadInteger(1); }), kOverflow) << bytes;
   }
 }
@@ -162,7 +164,7 @@ TEST(CommandLineText, SkipsBlanksCutsAndUpperCases) {
 TEST(Writing, BytesAsWrittenAndOldContentReplaced) {
   TempDir dir;
   WriteFile(dir / "f", std::string(1000, 'o'));
-  FileChannels files;
+  FileChannels files(testing::DiskFiles());
   files.OpenForWriting(dir / "f", 1);
   const std::string line83(83, '\xcd');
   files.WriteLine(1, line83);
@@ -182,7 +184,7 @@ TEST(Writing, BytesAsWrittenAndOldContentReplaced) {
 TEST(Writing, UnfinishedFileNeverReplacesTheOldOne) {
   TempDir dir;
   WriteFile(dir / "f", "old");
-  FileChannels files;
+  FileChannels files(testing::DiskFiles());
   files.OpenForWriting(dir / "f", 1);
   files.WriteLine(1, "new");
   files.CloseAllFiles();
@@ -193,7 +195,7 @@ TEST(Writing, UnfinishedFileNeverReplacesTheOldOne) {
 TEST(Writing, NewFileGetsOrdinaryPermissionsAndReplacedFileKeepsItsOwn) {
   TempDir dir;
   const mode_t old_mask = umask(022);
-  FileChannels files;
+  FileChannels files(testing::DiskFiles());
   files.OpenForWriting(dir / "new", 1);
   files.CloseFile(1);
   WriteFile(dir / "kept", "x");
@@ -213,7 +215,7 @@ TEST(Writing, SymbolicLinkKeepsPointingAtTheNewContent) {
   TempDir dir;
   WriteFile(dir / "target", "old");
   ASSERT_EQ(symlink("target", (dir / "link").c_str()), 0);
-  FileChannels files;
+  FileChannels files(testing::DiskFiles());
   files.OpenForWriting(dir / "link", 1);
   files.WriteText(1, "new");
   files.CloseFile(1);
@@ -228,7 +230,7 @@ TEST(Paths, CaseInsensitiveLookupAndBackslashes) {
   TempDir dir;
   mkdir((dir / "Bbs").c_str(), 0755);
   WriteFile(dir / "Bbs/Caller.Log", "x\r\n");
-  FileChannels files;
+  FileChannels files(testing::DiskFiles());
   files.OpenForReading(dir / "BBS\\CALLER.LOG", 1);
   EXPECT_EQ(files.ReadLine(1), "x");
   files.CloseFile(1);
@@ -242,7 +244,7 @@ TEST(Errors, OpenAndChannelFailures) {
   TempDir dir;
   WriteFile(dir / "f", "x");
   mkdir((dir / "sub").c_str(), 0755);
-  FileChannels files;
+  FileChannels files(testing::DiskFiles());
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "missing", 1); }), kFileNotFound);
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "nodir/f", 1); }), kPathNotFound);
   EXPECT_EQ(ErrorOf([&] { files.OpenForWriting(dir / "nodir/f", 1); }), kPathNotFound);

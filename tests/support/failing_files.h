@@ -6,6 +6,7 @@
 
 #include "runtime/file_primitives.h"
 #include "runtime/run_error.h"
+#include "support/fake_host.h"
 
 namespace quorlen::testing {
 
@@ -103,7 +104,7 @@ class FailingFiles : public FilePrimitives {
     }
   }
 
-  FilePrimitives& real_ = HostFilePrimitives();
+  FilePrimitives& real_ = DiskFiles();
   int fail_at_;
   int calls_ = 0;
   std::string failed_;
