@@ -36,12 +36,12 @@ const std::string& Log() {
   return log;
 }
 
-void Streamed(benchmark::State& state, CandidateFinder finder) {
+void Streamed(benchmark::State& state, const CandidateKernel* kernel) {
   const std::string& log = Log();
   for (auto _ : state) {
     CallStats stats;
     NoProgress progress;
-    CallerLogScan scan(stats, progress, finder);
+    CallerLogScan scan(stats, progress, *kernel);
     scan.Feed(log);
     scan.Finish();
     benchmark::DoNotOptimize(stats);
@@ -49,8 +49,16 @@ void Streamed(benchmark::State& state, CandidateFinder finder) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
 }
 
-void BM_StreamedScanAvx2(benchmark::State& state) { Streamed(state, FindCandidatesAvx2); }
-void BM_StreamedScanPortable(benchmark::State& state) { Streamed(state, FindCandidatesPortably); }
+// One benchmark for each kernel that this processor runs.
+const bool kRegistered = [] {
+  for (const CandidateKernel& kernel : CandidateKernels()) {
+    if (!kernel.runs_here()) continue;
+    benchmark::RegisterBenchmark(("BM_StreamedScan/" + std::string(kernel.name)).c_str(), Streamed,
+                                 &kernel)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 // The straightforward way: split into lines and search for each phrase in turn.
 void BM_LineByLineSearches(benchmark::State& state) {
@@ -69,8 +77,6 @@ void BM_LineByLineSearches(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
 }
 
-BENCHMARK(BM_StreamedScanAvx2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StreamedScanPortable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineByLineSearches)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

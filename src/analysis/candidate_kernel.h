@@ -1,36 +1,74 @@
 #ifndef QUORLEN_ANALYSIS_CANDIDATE_KERNEL_H_
 #define QUORLEN_ANALYSIS_CANDIDATE_KERNEL_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "analysis/phrase_table.h"
 
 namespace quorlen {
 
-// What one 64-byte block of a normalized log holds: the positions at which a phrase or the record
-// marker may begin (a superset of where one does), and the positions of the CRs that end lines.
+// What one 64-byte block of a log holds, a bit for each byte: where a phrase may begin (a superset
+// of where one does), its CRs, its line feeds, and the NUL and 26 bytes that only the careful path
+// of the line rules handles.
 struct BlockMasks {
   std::uint64_t candidates;
-  std::uint64_t line_ends;
+  std::uint64_t cr;
+  std::uint64_t lf;
+  std::uint64_t rare;
+};
+
+// The first three bytes of every phrase, as the kernels look them up, derived from the phrase
+// table. Each fingerprint is in one of eight buckets of look-alikes; a position may begin a phrase
+// of bucket b when bit b survives the lookups of each place's low and high nibble.
+struct Fingerprints {
+  static constexpr int kPlaces = 3;
+  static constexpr int kBuckets = 8;
+
+  // The record marker counts as a phrase.
+  explicit Fingerprints(std::span<const Phrase> phrases);
+  static const Fingerprints& Standard();
+
+  std::array<std::array<std::uint8_t, 16>, kPlaces> low{};
+  std::array<std::array<std::uint8_t, 16>, kPlaces> high{};
+  // The bytes that stand at each place of some fingerprint.
+  std::array<std::vector<char>, kPlaces> bytes_at;
+  // 1 for each pair of first two bytes, at first * 256 + second.
+  std::array<std::uint8_t, 65536> first_pairs{};
 };
 
 // Fills masks[0, blocks) for data[0, 64 * blocks); reads up to two bytes beyond.
-using CandidateFinder = void (*)(const char* data, std::size_t blocks, BlockMasks* masks);
+using KernelFunction = void (*)(const Fingerprints& fingerprints, const char* data,
+                                std::size_t blocks, BlockMasks* masks);
 
-// Byte by byte: any position whose byte begins a phrase.
-void FindCandidatesPortably(const char* data, std::size_t blocks, BlockMasks* masks);
-// A nibble lookup of each position's first three bytes, 32 positions a step.
-void FindCandidatesAvx2(const char* data, std::size_t blocks, BlockMasks* masks);
-
-// The fastest finder that this processor can run.
-CandidateFinder BestCandidateFinder();
-
-// The first three bytes of each phrase and of the marker, grouped in eight buckets of look-alikes.
-struct Fingerprint {
-  const char* bytes;
-  int bucket;
+struct CandidateKernel {
+  std::string_view name;
+  bool (*runs_here)();
+  KernelFunction find;
 };
-extern const Fingerprint kFingerprints[];
-extern const std::size_t kFingerprintCount;
+
+// Every kernel built into the program, the portable one first and the fastest last.
+std::span<const CandidateKernel> CandidateKernels();
+// The fastest kernel that this processor runs.
+const CandidateKernel& FastestKernel();
+// The kernel of that name, or nullptr where none has it or this processor cannot run it.
+const CandidateKernel* KernelNamed(std::string_view name);
+// The names of the kernels this processor runs, joined by blanks.
+std::string KernelsThatRunHere();
+
+// The kernels, each in a file of its own.
+void FindCandidatesPortably(const Fingerprints& f, const char* data, std::size_t blocks,
+                            BlockMasks* masks);
+void FindCandidatesSse2(const Fingerprints& f, const char* data, std::size_t blocks,
+                        BlockMasks* masks);
+void FindCandidatesAvx2(const Fingerprints& f, const char* data, std::size_t blocks,
+                        BlockMasks* masks);
+void FindCandidatesNeon(const Fingerprints& f, const char* data, std::size_t blocks,
+                        BlockMasks* masks);
 
 }  // namespace quorlen
 

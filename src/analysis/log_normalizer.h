@@ -5,29 +5,27 @@
 
 namespace quorlen {
 
-// Rewrites raw caller-log bytes, block by block and in place, into a form in which every CR ends
-// a line and nothing else does, so that a scanner can find lines and phrases without the line
-// rules:
-// - byte 26 ends the data: it and everything after it are dropped;
-// - NUL bytes are dropped;
-// - a line feed that ends a line (any line feed but the one right after a CR) becomes a CR;
-// - a CR stays, and so does the line feed that it consumes.
+// The careful path of the line rules, for the rare stretch of a log that holds a NUL or a byte
+// 26. It rewrites bytes in place into the form that the fast scan reads everywhere else: a CR ends
+// a line, and a line feed ends one too unless it directly follows a CR, whose line end it is part
+// of. Byte 26 ends the data: it and everything after it are dropped. NUL bytes are dropped, and
+// a line feed that a NUL parted from its CR becomes a CR, since it ends a line of its own.
 class LogNormalizer {
  public:
-  // Rewrites data[0, size) and returns how many bytes remain.
-  std::size_t Normalize(char* data, std::size_t size);
+  // Rewrites data[0, size) and returns how many bytes remain. data[-1] is the byte before, and
+  // `after_cr` whether the raw byte before was a CR.
+  std::size_t Normalize(char* data, std::size_t size, bool after_cr);
 
-  // Whether a line has begun that no line end has ended yet.
-  bool line_open() const { return line_open_; }
   bool ended() const { return ended_; }
+  // Whether NUL bytes were dropped after the last line end, with nothing else since: they begin a
+  // line, empty as it is.
+  bool nul_began_line() const { return nul_began_line_; }
+  // Bytes that the fast path keeps as they are supersede what the last NULs began.
+  void NoteBytesKept() { nul_began_line_ = false; }
 
  private:
-  bool NormalizeBlock(char* block);
-  std::size_t NormalizeSlowly(const char* in, std::size_t size, char* out);
-
-  bool after_cr_ = false;  // the last raw byte was a CR, so a line feed now is part of its end
-  bool line_open_ = false;
   bool ended_ = false;
+  bool nul_began_line_ = false;
 };
 
 }  // namespace quorlen

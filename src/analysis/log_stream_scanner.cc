@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "analysis/scan_log_line.h"
 
@@ -17,24 +15,17 @@ constexpr std::size_t kBlock = 64;
 // Bytes kept before the scan start: more than a record's last 15 bytes and the line end before.
 constexpr std::size_t kHistory = 64;
 // Bytes kept after the scan end, so that a candidate there can be confirmed in place.
-constexpr std::size_t kLookahead = 64;
+constexpr std::size_t kLookahead = PhraseIndex::kReach;
 // New bytes are read into a page-aligned area that fits the processor's second-level cache.
 constexpr std::size_t kReadOffset = 4096;
 constexpr std::size_t kCapacity = 128 * 1024;
 constexpr std::size_t kPadding = 256;
-// aligned_alloc takes whole pages.
 constexpr std::size_t kBufferBytes = (kReadOffset + kCapacity + kPadding + 4095) / 4096 * 4096;
+constexpr std::align_val_t kPage{4096};
+constexpr std::size_t kMaskCount = (kReadOffset + kCapacity) / kBlock + 2;
 // Fills the bytes before the log and after its end: it begins no phrase and ends no line.
 constexpr char kFiller = static_cast<char>(0xff);
-constexpr int kMarker = kCounterCount;
-constexpr int kNoMatch = -1;
 constexpr int kUnknownHour = -2;
-
-std::uint64_t Load64(const char* p) {
-  std::uint64_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
 
 // A portable x86-64 build has no popcount instruction, and the library call costs more than this.
 int CountBits(std::uint64_t x) {
@@ -48,160 +39,38 @@ int CountBits(std::uint64_t x) {
 #endif
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+std::uint64_t BitsBelow(int at) { return (std::uint64_t{1} << at) - 1; }
 
-// Finds the phrase that begins at a candidate with one table lookup: the first seven bytes of
-// every phrase tell it from the others, but for the node phrases, which differ only in their
-// digit, and for "at 1200" and "at 2400", which begin "at 12000" and "at 24000". A line holds
-// about one candidate, and chains of comparisons cost more in mispredicted branches than the
-// lookup does.
-class PhraseIndex {
- public:
-  PhraseIndex() {
-    for (const Phrase& phrase : kPhrases) {
-      if (phrase.rate) {
-        AddRate(phrase.text, phrase.counter);
-      } else if (phrase.text.starts_with(kNodePhrase)) {
-        Slot& slot = Add(phrase.text, Slot::kNode);
-        slot.counter = phrase.counter - (phrase.text.back() - '1');
-      } else {
-        Add(phrase.text, Slot::kPhrase).counter = phrase.counter;
-      }
-    }
-    Add(kRecordMarker, Slot::kPhrase).counter = kMarker;
-    ChooseMultiplier();
-  }
-
-  // The phrase that begins at p, or kNoMatch. No two phrases can begin at the same place.
-  int Match(const char* p) const {
-    const std::uint64_t key = Load64(p) & kKeyMask;
-    const Slot& slot = table_[SlotOf(key)];
-    if (slot.key != key) return kNoMatch;
-    switch (slot.kind) {
-      case Slot::kPhrase:
-        return slot.Matches(p) ? slot.counter : kNoMatch;
-      case Slot::kNode:
-        return (slot.Matches(p) && p[13] >= '1' && p[13] <= '5') ? slot.counter + (p[13] - '1')
-                                                                 : kNoMatch;
-      case Slot::kRate:
-        if (!IsDigit(p[7])) return slot.counter;
-        return (p[7] == slot.fifth_digit && !IsDigit(p[8])) ? slot.longer_counter : kNoMatch;
-    }
-    return kNoMatch;
-  }
-
- private:
-  static constexpr std::string_view kNodePhrase = "baud on Node ";
-  static constexpr std::uint64_t kKeyMask = 0x00ffffffffffffffu;
-  static constexpr int kSlotBits = 7;
-
-  // For a phrase of 8 to 32 bytes: its 64-bit words at its start and end and, when it is longer
-  // than 16 bytes, the two words before the last one. A rate has its digits after "at ".
-  struct Slot {
-    enum Kind { kPhrase, kNode, kRate };
-    std::uint64_t key = 0;
-    Kind kind = kPhrase;
-    std::size_t size = 0;
-    std::uint64_t words[4] = {};
-    int counter = kNoMatch;
-    char fifth_digit = 0;
-    int longer_counter = kNoMatch;
-
-    bool Matches(const char* p) const {
-      if (Load64(p) != words[0] || Load64(p + size - 8) != words[1]) return false;
-      return size <= 16 || (Load64(p + 8) == words[2] && Load64(p + size - 16) == words[3]);
-    }
-  };
-
-  std::size_t SlotOf(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * multiplier_) >> (64 - kSlotBits));
-  }
-
-  Slot& Add(std::string_view text, Slot::Kind kind) {
-    if (kind == Slot::kNode) text = text.substr(0, kNodePhrase.size());
-    const std::uint64_t key = Key(text);
-    for (Slot& slot : slots_) {
-      if (slot.key == key) return slot;
-    }
-    Slot slot;
-    slot.key = key;
-    slot.kind = kind;
-    slot.size = text.size();
-    const char* t = text.data();
-    if (text.size() >= 8) {
-      slot.words[0] = Load64(t);
-      slot.words[1] = Load64(t + text.size() - 8);
-      if (text.size() > 16) {
-        slot.words[2] = Load64(t + 8);
-        slot.words[3] = Load64(t + text.size() - 16);
-      }
-    }
-    slots_.push_back(slot);
-    return slots_.back();
-  }
-
-  // "at 1200" and "at 12000" share a slot: the digit after the seventh byte tells them apart.
-  void AddRate(std::string_view text, int counter) {
-    Slot& slot = Add(text.substr(0, 7), Slot::kRate);
-    if (text.size() == 7) {
-      slot.counter = counter;
-    } else {
-      slot.fifth_digit = text[7];
-      slot.longer_counter = counter;
-    }
-  }
-
-  static std::uint64_t Key(std::string_view text) {
-    char bytes[8] = {};
-    std::memcpy(bytes, text.data(), std::min<std::size_t>(7, text.size()));
-    return Load64(bytes) & kKeyMask;
-  }
-
-  // A multiply-shift hash that puts every key in a slot of its own; the search is deterministic.
-  void ChooseMultiplier() {
-    std::uint64_t candidate = 0x9e3779b97f4a7c15u;
-    for (;; candidate = candidate * 6364136223846793005u + 1442695040888963407u) {
-      multiplier_ = candidate | 1;
-      std::vector<bool> used(std::size_t{1} << kSlotBits);
-      bool distinct = true;
-      for (const Slot& slot : slots_) {
-        distinct = distinct && !used[SlotOf(slot.key)];
-        used[SlotOf(slot.key)] = true;
-      }
-      if (distinct) break;
-    }
-    for (const Slot& slot : slots_) table_[SlotOf(slot.key)] = slot;
-  }
-
-  std::vector<Slot> slots_;
-  std::uint64_t multiplier_ = 0;
-  Slot table_[std::size_t{1} << kSlotBits];
-};
-
-const PhraseIndex& Phrases() {
-  static const PhraseIndex index;
-  return index;
-}
+std::size_t BlocksFor(std::size_t bytes) { return (bytes + kBlock - 1) / kBlock; }
 
 }  // namespace
 
-CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress, CandidateFinder finder)
+const ScanTables& ScanTables::Standard() {
+  static const ScanTables tables(kPhrases);
+  return tables;
+}
+
+CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress,
+                             const CandidateKernel& kernel, const ScanTables& tables)
     : stats_(stats),
       progress_(progress),
-      finder_(finder),
-      buffer_(static_cast<char*>(std::aligned_alloc(4096, kBufferBytes))),
-      masks_(new BlockMasks[kCapacity / kBlock + 4]),
+      kernel_(kernel),
+      tables_(tables),
+      buffer_(static_cast<char*>(::operator new(kBufferBytes, kPage))),
+      masks_(new BlockMasks[kMaskCount]),
       hours_(new std::int8_t[65536]) {
-  if (buffer_ == nullptr) throw std::bad_alloc();
+  for (const Phrase& phrase : tables_.index.phrases()) counter_of_.push_back(phrase.counter);
+  last_counted_.assign(counter_of_.size(), 0);
   std::fill_n(hours_.get(), 65536, kUnknownHour);
   // The log begins after a line end, as far as the scan can tell.
   std::memset(buffer_, kFiller, kReadOffset);
   buffer_[kReadOffset - 1] = '\r';
   scan_from_ = kReadOffset;
   size_ = kReadOffset;
+  carry_cr_ = 0;
 }
 
-CallerLogScan::~CallerLogScan() { std::free(buffer_); }
+CallerLogScan::~CallerLogScan() { ::operator delete(buffer_, kPage); }
 
 std::span<char> CallerLogScan::Space() {
   return {buffer_ + size_, kReadOffset + kCapacity - size_};
@@ -218,12 +87,20 @@ void CallerLogScan::Feed(std::string_view bytes) {
 }
 
 void CallerLogScan::Scan(std::size_t size) {
-  size_ += normalizer_.Normalize(buffer_ + size_, size);
-  if (size_ - scan_from_ > kLookahead) {
-    const std::size_t blocks = (size_ - scan_from_ - kLookahead) / kBlock;
-    ScanRange(scan_from_, scan_from_ + blocks * kBlock);
-    scan_from_ += blocks * kBlock;
+  if (size == 0 || done()) return;
+  char* const fresh = buffer_ + size_;
+  // A byte kept ends what NUL bytes before it began; the careful path sees to NULs and 26 itself.
+  const char* kept = std::find_if(fresh, fresh + size, [](char c) { return c != 0; });
+  if (kept != fresh + size && *kept != 26) normalizer_.NoteBytesKept();
+  const bool ends_with_cr = fresh[size - 1] == '\r';
+  // Line feeds after a CR that was a line feed of its own end lines too: as CRs, so that each
+  // stays a line end of its own.
+  if (!raw_ended_with_cr_ && buffer_[size_ - 1] == '\r') {
+    for (std::size_t i = 0; i < size && fresh[i] == '\n'; ++i) fresh[i] = '\r';
   }
+  raw_ended_with_cr_ = ends_with_cr;
+  size_ += size;
+  ScanAvailable(false);
   ShowLinesBefore(lines_ended_);
   // Keep the history and the unscanned bytes just before the read area.
   const std::size_t keep = size_ - (scan_from_ - kHistory);
@@ -233,72 +110,124 @@ void CallerLogScan::Scan(std::size_t size) {
 }
 
 void CallerLogScan::Finish() {
-  std::memset(buffer_ + size_, kFiller, kPadding);
-  ScanRange(scan_from_, size_);
-  scan_from_ = size_;
-  if (record_line_ != 0) TakeRecord(size_);
-  ShowLinesBefore(lines_ended_ + (normalizer_.line_open() ? 1 : 0));
+  ScanAvailable(true);
+  if (record_line_ != 0) {
+    std::size_t begin = size_;
+    while (begin > size_ - 16 && buffer_[begin - 1] != '\r' && buffer_[begin - 1] != '\n') --begin;
+    TakeRecord(size_, begin);
+  }
+  const char last = buffer_[size_ - 1];
+  const bool line_open = normalizer_.nul_began_line() || (last != '\r' && last != '\n');
+  ShowLinesBefore(lines_ended_ + (line_open ? 1 : 0));
 }
 
-bool CallerLogScan::done() const { return normalizer_.ended(); }
+// Scans the whole blocks that have their lookahead behind them, or with `all` everything.
+void CallerLogScan::ScanAvailable(bool all) {
+  if (size_ <= scan_from_) return;
+  FindMasks(scan_from_);
+  if (all) {
+    ScanBlocks(scan_from_, BlocksFor(size_ - scan_from_), size_);
+    scan_from_ = size_;
+    return;
+  }
+  if (size_ - scan_from_ <= kLookahead) return;
+  const std::size_t blocks = (size_ - scan_from_ - kLookahead) / kBlock;
+  ScanBlocks(scan_from_, blocks, scan_from_ + blocks * kBlock);
+  scan_from_ += blocks * kBlock;
+}
 
-void CallerLogScan::ScanRange(std::size_t from, std::size_t to) {
-  const std::size_t blocks = (to - from + kBlock - 1) / kBlock;
-  if (blocks == 0) return;
-  finder_(buffer_ + from, blocks, masks_.get());
-  const PhraseIndex& phrases = Phrases();
+// The masks of every block from `from` to the end of the bytes. A stretch that holds a NUL or a
+// byte 26 is rewritten by the careful path first, from that byte to the end; the block before
+// it is looked at again, since its last candidates reach into the rewritten bytes.
+std::size_t CallerLogScan::FindMasks(std::size_t from) {
+  std::memset(buffer_ + size_, kFiller, kPadding);
+  std::size_t blocks = BlocksFor(size_ - from);
+  kernel_.find(tables_.fingerprints, buffer_ + from, blocks, masks_.get());
+  for (std::size_t b = 0; b < blocks; ++b) {
+    if (masks_[b].rare == 0) continue;
+    const std::size_t start =
+        from + b * kBlock + static_cast<std::size_t>(std::countr_zero(masks_[b].rare));
+    size_ =
+        start + normalizer_.Normalize(buffer_ + start, size_ - start, buffer_[start - 1] == '\r');
+    std::memset(buffer_ + size_, kFiller, kPadding);
+    const std::size_t again = b == 0 ? 0 : b - 1;
+    blocks = BlocksFor(size_ - from);
+    if (blocks > again) {
+      kernel_.find(tables_.fingerprints, buffer_ + from + again * kBlock, blocks - again,
+                   masks_.get() + again);
+    }
+    break;
+  }
+  return blocks;
+}
+
+void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
+  const PhraseIndex& index = tables_.index;
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t base = from + b * kBlock;
-    std::uint64_t candidates = masks_[b].candidates;
-    std::uint64_t ends = masks_[b].line_ends;
-    if (to - base < kBlock) {
-      const std::uint64_t valid = (std::uint64_t{1} << (to - base)) - 1;
-      candidates &= valid;
-      ends &= valid;
-    }
-    for (; candidates != 0; candidates &= candidates - 1) {
+    const BlockMasks& m = masks_[b];
+    const std::uint64_t valid =
+        to - base >= kBlock ? ~std::uint64_t{0} : BitsBelow(static_cast<int>(to - base));
+    // A CR ends a line; so does a line feed, but for the one right after a CR.
+    const std::uint64_t line_ends = (m.cr | (m.lf & ~((m.cr << 1) | carry_cr_))) & valid;
+    carry_cr_ = m.cr >> 63;
+    for (std::uint64_t candidates = m.candidates & valid; candidates != 0;
+         candidates &= candidates - 1) {
       const int at = std::countr_zero(candidates);
-      const int match = phrases.Match(buffer_ + base + at);
-      if (match == kNoMatch) continue;
-      const std::uint64_t below = (std::uint64_t{1} << at) - 1;
-      const std::uint64_t line = lines_ended_ + CountBits(ends & below);
-      if (last_counted_[match] == line + 1) continue;
-      last_counted_[match] = line + 1;
-      if (match != kMarker) {
-        stats_.counters[match] += 1.0f;
-        continue;
-      }
-      TakeRecordIfEnded(base, ends);
-      record_line_ = line + 1;
+      index.Match(buffer_ + base + at, [&](int phrase) { Count(phrase, base, at, line_ends); });
     }
-    TakeRecordIfEnded(base, ends);
-    lines_ended_ += CountBits(ends);
+    TakeRecordIfEnded(base, line_ends);
+    lines_ended_ += CountBits(line_ends);
+    previous_line_ends_ = line_ends;
   }
+}
+
+// A phrase counts once in a line, however often it stands there.
+void CallerLogScan::Count(int phrase, std::size_t base, int at, std::uint64_t line_ends) {
+  const std::uint64_t line = lines_ended_ + CountBits(line_ends & BitsBelow(at));
+  if (last_counted_[phrase] == line + 1) return;
+  last_counted_[phrase] = line + 1;
+  if (phrase == tables_.index.marker()) {
+    TakeRecordIfEnded(base, line_ends);
+    record_line_ = line + 1;
+    return;
+  }
+  stats_.counters[counter_of_[phrase]] += 1.0f;
 }
 
 // Takes the awaited record when its line ends within the block at `base`.
-void CallerLogScan::TakeRecordIfEnded(std::size_t base, std::uint64_t ends) {
+void CallerLogScan::TakeRecordIfEnded(std::size_t base, std::uint64_t line_ends) {
   if (record_line_ == 0) return;
   std::uint64_t nth = record_line_ - 1 - lines_ended_;
-  if (nth >= static_cast<std::uint64_t>(CountBits(ends))) return;
-  for (; nth > 0; --nth) ends &= ends - 1;
-  TakeRecord(base + static_cast<std::size_t>(std::countr_zero(ends)));
+  if (nth >= static_cast<std::uint64_t>(CountBits(line_ends))) return;
+  std::uint64_t later = line_ends;
+  for (; nth > 0; --nth) later &= later - 1;
+  const int at = std::countr_zero(later);
+  TakeRecord(base + static_cast<std::size_t>(at), LineBeginBefore(base, line_ends, at));
 }
 
-void CallerLogScan::TakeRecord(std::size_t line_end) {
+// Where the line that ends at base + at begins, as far as its last 15 bytes go, from the line
+// ends of this block and the one before.
+std::size_t CallerLogScan::LineBeginBefore(std::size_t base, std::uint64_t line_ends,
+                                           int at) const {
+  const std::uint64_t earlier = line_ends & BitsBelow(at);
+  std::size_t end;
+  if (earlier != 0) {
+    end = base + 63 - static_cast<std::size_t>(std::countl_zero(earlier));
+  } else if (previous_line_ends_ != 0) {
+    end = base - 1 - static_cast<std::size_t>(std::countl_zero(previous_line_ends_));
+  } else {
+    return base - kBlock;  // a line longer than the block before
+  }
+  // The line feed that follows a CR belongs to its line end.
+  return end + 1 + (buffer_[end] == '\r' && buffer_[end + 1] == '\n' ? 1 : 0);
+}
+
+void CallerLogScan::TakeRecord(std::size_t line_end, std::size_t line_begin) {
   const std::uint64_t line = record_line_ - 1;
   record_line_ = 0;
-  const char* end = buffer_ + line_end;
-  // The last 15 bytes of the line, or the whole line: what follows the previous line end and
-  // the line feed that it consumed.
-  const char* begin = end - 15;
-  for (const char* p = end - 1; p >= end - 16; --p) {
-    if (*p == '\r') {
-      begin = std::max(begin, p + 1 + (p + 1 < end && p[1] == '\n' ? 1 : 0));
-      break;
-    }
-  }
-  const std::string_view tail(begin, static_cast<std::size_t>(end - begin));
+  const std::size_t begin = std::max(line_begin, line_end - 15);
+  const std::string_view tail(buffer_ + begin, line_end - begin);
   const std::string_view date = RecordDate(tail);
   if (!stats_.start_found) {
     ShowLinesBefore(line);
@@ -319,7 +248,7 @@ void CallerLogScan::TakeRecord(std::size_t line_end) {
 // Nearly every record carries the date of the one before it.
 bool CallerLogScan::SameDate(std::string_view date) const {
   if (date.size() != end_date_size_) return false;
-  if (date.size() == 8) return Load64(date.data()) == Load64(end_date_);
+  if (date.size() == 8) return PhraseIndex::Load64(date.data()) == PhraseIndex::Load64(end_date_);
   return std::memcmp(date.data(), end_date_, date.size()) == 0;
 }
 

@@ -6,25 +6,41 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/call_stats.h"
 #include "analysis/candidate_kernel.h"
 #include "analysis/log_normalizer.h"
+#include "analysis/phrase_index.h"
 
 namespace quorlen {
+
+// The phrase table as the fast scan uses it: the kernels' fingerprints and the index that confirms
+// their candidates, both derived from the table.
+struct ScanTables {
+  explicit ScanTables(std::span<const Phrase> phrases) : fingerprints(phrases), index(phrases) {}
+  static const ScanTables& Standard();
+
+  Fingerprints fingerprints;
+  PhraseIndex index;
+};
 
 // Scans a whole caller log handed over in blocks of any size, with the same result as reading it
 // line by line with ReadLine and judging each line with ScanLogLine, but in one pass over a
 // buffer of fixed size: memory does not grow with the log or with its longest line.
 //
 // A line is judged only by the phrases it holds and its last 15 bytes, so the scan never gathers
-// lines: it finds candidate phrase starts and line ends in 64-byte steps, confirms candidates in
-// place, and takes a record's date and hour from the bytes before its line end.
+// lines. One vector pass over each 64-byte block finds where phrases may begin, the line ends and
+// the rare bytes (NUL and 26); candidates are confirmed in place, and a record's date and hour are
+// read at its line end. Only a stretch with a rare byte is rewritten by the careful path.
 class CallerLogScan {
  public:
   CallerLogScan(CallStats& stats, ScanProgress& progress,
-                CandidateFinder finder = BestCandidateFinder());
+                const CandidateKernel& kernel = FastestKernel(),
+                const ScanTables& tables = ScanTables::Standard());
   ~CallerLogScan();
+  CallerLogScan(const CallerLogScan&) = delete;
+  CallerLogScan& operator=(const CallerLogScan&) = delete;
 
   // Where the next raw bytes of the log go.
   std::span<char> Space();
@@ -36,28 +52,37 @@ class CallerLogScan {
   void Finish();
 
   // Whether byte 26 has ended the data: nothing after it counts.
-  bool done() const;
+  bool done() const { return normalizer_.ended(); }
 
  private:
-  void ScanRange(std::size_t from, std::size_t to);
-  void TakeRecordIfEnded(std::size_t base, std::uint64_t ends);
-  void TakeRecord(std::size_t line_end);
+  void ScanAvailable(bool all);
+  std::size_t FindMasks(std::size_t from);
+  void ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to);
+  void Count(int phrase, std::size_t base, int at, std::uint64_t line_ends);
+  void TakeRecordIfEnded(std::size_t base, std::uint64_t line_ends);
+  void TakeRecord(std::size_t line_end, std::size_t line_begin);
+  std::size_t LineBeginBefore(std::size_t base, std::uint64_t line_ends, int at) const;
   void ShowLinesBefore(std::uint64_t line);
   bool SameDate(std::string_view date) const;
   int HourOf(std::string_view hour_text);
 
   CallStats& stats_;
   ScanProgress& progress_;
-  CandidateFinder finder_;
+  const CandidateKernel& kernel_;
+  const ScanTables& tables_;
+  std::vector<Counter> counter_of_;  // the counter of each phrase of the index
   LogNormalizer normalizer_;
   char* buffer_;
   std::unique_ptr<BlockMasks[]> masks_;
   std::size_t scan_from_;  // the first byte not yet scanned
   std::size_t size_;       // the end of the bytes in the buffer
+  bool raw_ended_with_cr_ = false;
+  std::uint64_t carry_cr_ = 1;  // whether the byte before the next block is a CR, as a bit
+  std::uint64_t previous_line_ends_ = std::uint64_t{1} << 63;
   std::uint64_t lines_ended_ = 0;
   std::uint64_t lines_shown_ = 0;
-  std::uint64_t record_line_ = 0;  // line number + 1 of the record whose end is awaited; 0: none
-  std::uint64_t last_counted_[kCounterCount + 1] = {};  // line number + 1, per counter and marker
+  std::uint64_t record_line_ = 0;            // line number + 1 of the record whose end is awaited
+  std::vector<std::uint64_t> last_counted_;  // line number + 1, per phrase
   char end_date_[8] = {};
   std::size_t end_date_size_ = 0;
   std::unique_ptr<std::int8_t[]> hours_;  // the hour of each two-byte hour text, once known

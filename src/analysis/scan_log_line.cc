@@ -35,7 +35,8 @@ int HourOfDay(std::string_view hour_text) {
   return -1;
 }
 
-void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress) {
+void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress,
+                 std::span<const Phrase> phrases) {
   const bool record = line.find(kRecordMarker) != std::string_view::npos;
   if (!stats.start_found && record) {
     stats.start_date = std::string(RecordDate(line));
@@ -48,7 +49,7 @@ void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress
     const int hour = HourOfDay(HourText(line));
     if (hour >= 0) stats.hour_calls[hour] += 1.0f;
   }
-  for (const Phrase& phrase : kPhrases) {
+  for (const Phrase& phrase : phrases) {
     if (HoldsPhrase(line, phrase)) stats.Raise(phrase.counter);
   }
 }

@@ -1,6 +1,7 @@
 #ifndef QUORLEN_ANALYSIS_SCAN_LOG_LINE_H_
 #define QUORLEN_ANALYSIS_SCAN_LOG_LINE_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,8 @@ namespace quorlen {
 // Judges one line of the caller log, without its line end: its record date and hour, if it is a
 // record, and every phrase it holds. This is the rule itself, line by line; CallerLogScan applies
 // the same rule to a whole log streamed in blocks.
-void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress);
+void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress,
+                 std::span<const Phrase> phrases = kPhrases);
 
 // Whether the line holds the phrase; a rate only where no digit follows it.
 bool HoldsPhrase(std::string_view line, const Phrase& phrase);

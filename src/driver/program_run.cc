@@ -13,6 +13,7 @@
 #include "driver/progress_screen.h"
 #include "runtime/command_line.h"
 #include "runtime/host.h"
+#include "runtime/memory_reserve.h"
 
 #ifndef QUORLEN_SYSOP_NAME
 #define QUORLEN_SYSOP_NAME "The SysOp"
@@ -83,8 +84,22 @@ void WriteBulletin(FileChannels& files, const std::vector<std::string>& lines) {
   files.CloseFile(kChannel);
 }
 
-void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress) {
-  CallerLogScan scan(stats, progress);
+// The fastest scan kernel, unless QUORLEN_SCAN_KERNEL names another (for benchmarks and tests;
+// the results are the same with every kernel).
+const CandidateKernel& ChooseKernel(Host& host) {
+  const std::string name = host.Environment("QUORLEN_SCAN_KERNEL");
+  if (name.empty()) return FastestKernel();
+  const CandidateKernel* kernel = KernelNamed(name);
+  if (kernel == nullptr) {
+    RaiseError(kIllegalFunctionCall, "QUORLEN_SCAN_KERNEL=" + name,
+               "this machine runs the kernels " + KernelsThatRunHere());
+  }
+  return *kernel;
+}
+
+void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress,
+                   const CandidateKernel& kernel) {
+  CallerLogScan scan(stats, progress, kernel);
   while (!scan.done()) {
     CheckForInterrupt();
     progress.Refresh();
@@ -109,7 +124,8 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
     progress.ShowBanner();
     CheckForInterrupt();
     OpenCallerLog(files, CommandTail(arguments));
-    ForFile(kCallerLog, [&] { ScanCallerLog(files, stats, progress); });
+    const CandidateKernel& kernel = ChooseKernel(host);
+    ForFile(kCallerLog, [&] { ScanCallerLog(files, stats, progress, kernel); });
     files.CloseFile(kChannel);
     CheckForInterrupt();
     // The statistics come first, so that a log they cannot be derived from leaves the old MONO
@@ -192,11 +208,12 @@ int RunOnHost(const std::vector<std::string>& arguments, Host& host) {
   return outcome.status;
 }
 
-int RealMain(const std::vector<std::string>& arguments) {
+int RealMain(int argc, char** argv) {
+  KeepMemoryForTheWayOut();
   std::unique_ptr<Host> host;
   try {
     host = MakeHost();
-    return RunOnHost(arguments, *host);
+    return RunOnHost(std::vector<std::string>(argv + 1, argv + argc), *host);
   } catch (const std::bad_alloc&) {
     // Memory ran out before the error trap could take it, or while the run was ending.
     static constexpr std::string_view kOutOfMemoryLine = "quorlen: Out of memory (error 7)\n";

@@ -18,8 +18,9 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
 // The program on a host: the options, the console chosen, the run, the exit status.
 int RunOnHost(const std::vector<std::string>& arguments, Host& host);
 
-// The program on the host of this platform; returns the exit status.
-int RealMain(const std::vector<std::string>& arguments);
+// The program on the host of this platform, with the arguments after the program's name; returns
+// the exit status.
+int RealMain(int argc, char** argv);
 
 }  // namespace quorlen
 

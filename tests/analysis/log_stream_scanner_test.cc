@@ -30,23 +30,24 @@ void PrintTo(const Result& result, std::ostream* out) {
 }
 
 // The rule itself: ReadLine until AtEnd, and ScanLogLine for each line.
-Result LineByLine(const std::string& log) {
+Result LineByLine(const std::string& log, std::span<const Phrase> phrases = kPhrases) {
   testing::MemoryFiles disk;
   disk.Put("log", log);
   FileChannels files(disk);
   files.OpenForReading("log", 1);
   Result result;
   RecordingProgress progress(true);
-  while (files.AtEnd(1) != -1) ScanLogLine(files.ReadLine(1), result.stats, progress);
+  while (files.AtEnd(1) != -1) ScanLogLine(files.ReadLine(1), result.stats, progress, phrases);
   progress.Close();
   result.events = progress.events;
   return result;
 }
 
-Result Streamed(const std::string& log, std::size_t block, CandidateFinder finder) {
+Result Streamed(const std::string& log, std::size_t block, const CandidateKernel& kernel,
+                const ScanTables& tables = ScanTables::Standard()) {
   Result result;
   RecordingProgress progress(true);
-  CallerLogScan scan(result.stats, progress, finder);
+  CallerLogScan scan(result.stats, progress, kernel, tables);
   for (std::size_t at = 0; at < log.size() && !scan.done(); at += block) {
     scan.Feed(std::string_view(log).substr(at, block));
   }
@@ -56,9 +57,14 @@ Result Streamed(const std::string& log, std::size_t block, CandidateFinder finde
   return result;
 }
 
-const CandidateFinder kFinders[] = {FindCandidatesPortably, FindCandidatesAvx2};
-
-bool CanRunAvx2() { return BestCandidateFinder() == FindCandidatesAvx2; }
+// Every kernel that this processor runs.
+std::vector<const CandidateKernel*> Kernels() {
+  std::vector<const CandidateKernel*> kernels;
+  for (const CandidateKernel& kernel : CandidateKernels()) {
+    if (kernel.runs_here()) kernels.push_back(&kernel);
+  }
+  return kernels;
+}
 
 // A log with every line rule and record shape that matters, in CR LF lines around them.
 std::string EdgeCaseLog() {
@@ -84,13 +90,13 @@ std::string EdgeCaseLog() {
 TEST(CallerLogScan, EveryBlockSizeGivesTheResultOfTheLineRule) {
   const std::string log = EdgeCaseLog();
   const Result expected = LineByLine(log);
-  for (const CandidateFinder finder : kFinders) {
-    if (finder == FindCandidatesAvx2 && !CanRunAvx2()) continue;
+  for (const CandidateKernel* kernel : Kernels()) {
+    SCOPED_TRACE(kernel->name);
     for (std::size_t block = 1; block <= 200; ++block) {
-      ASSERT_EQ(Streamed(log, block, finder), expected) << "block " << block;
+      ASSERT_EQ(Streamed(log, block, *kernel), expected) << "block " << block;
     }
     for (const std::size_t block : {1000, 4095, 4096, 65536, 200000}) {
-      ASSERT_EQ(Streamed(log, block, finder), expected) << "block " << block;
+      ASSERT_EQ(Streamed(log, block, *kernel), expected) << "block " << block;
     }
   }
 }
@@ -144,10 +150,35 @@ TEST(CallerLogScan, RandomLogsGiveTheResultOfTheLineRule) {
     if (trial % 2 == 1) std::erase(log, '\r');
     const Result expected = LineByLine(log);
     const std::size_t block = 1 + random() % 97;
-    for (const CandidateFinder finder : kFinders) {
-      if (finder == FindCandidatesAvx2 && !CanRunAvx2()) continue;
-      ASSERT_EQ(Streamed(log, block, finder), expected)
-          << ::testing::PrintToString(log) << " block " << block;
+    for (const CandidateKernel* kernel : Kernels()) {
+      ASSERT_EQ(Streamed(log, block, *kernel), expected)
+          << kernel->name << ::testing::PrintToString(log) << " block " << block;
+    }
+  }
+}
+
+TEST(CallerLogScan, PhrasesAddedToTheTableAreCountedAsTheLineRuleCountsThem) {
+  std::vector<Phrase> phrases(kPhrases.begin(), kPhrases.end());
+  phrases.push_back({"Paged the SysOp", SysopPaged, false});
+  phrases.push_back({"at 33600", Baud28800, true});
+  // Shorter than any phrase before: every look-up key gets shorter.
+  phrases.push_back({"Quit", FilesUploaded, false});
+  const ScanTables tables(phrases);
+  std::string log = EdgeCaseLog();
+  for (int i = 0; i < 30; ++i) {
+    log += "Paged the SysOp twice: Paged the SysOp\r\nConnect at 33600 baud\r\nat 336000\n";
+    log += "Requested chat, Quit\r\nQuiQuit\0Quit\r\n"s;
+  }
+  const Result expected = LineByLine(log, phrases);
+  // By hand: 30 lines page the sysop and 30 request a chat; 30 connect at 33600 (no more at
+  // 28800 in this log); 60 lines quit.
+  EXPECT_EQ(expected.stats[SysopPaged], 60.0f);
+  EXPECT_EQ(expected.stats[Baud28800], 30.0f);
+  EXPECT_EQ(expected.stats[FilesUploaded], 60.0f);
+  for (const CandidateKernel* kernel : Kernels()) {
+    SCOPED_TRACE(kernel->name);
+    for (const std::size_t block : {1, 7, 64, 65, 4096, 1 << 20}) {
+      ASSERT_EQ(Streamed(log, block, *kernel, tables), expected) << "block " << block;
     }
   }
 }
@@ -155,7 +186,7 @@ TEST(CallerLogScan, RandomLogsGiveTheResultOfTheLineRule) {
 TEST(CallerLogScan, LogWithUnixLineEndsReadsLineByLine) {
   std::string log;
   for (int i = 0; i < 20000; ++i) log += "Call 1 for the Day.\nlogged off at 08-26-94 12:00.\n";
-  Result result = Streamed(log, 65536, BestCandidateFinder());
+  Result result = Streamed(log, 65536, FastestKernel());
   EXPECT_EQ(result.stats[DaysLogged], 20000.0f);
   EXPECT_EQ(result.stats.end_date, "08-26-94");
   EXPECT_EQ(result.stats.hour_calls[12], 20000.0f);
@@ -166,7 +197,7 @@ TEST(CallerLogScan, ByteTwentySixEndsTheData) {
   Result result = Streamed(
       "Call 1 for the Day.\r\nab\x1a"
       "Call 1 for the Day.\r\n",
-      3, BestCandidateFinder());
+      3, FastestKernel());
   EXPECT_EQ(result.stats[DaysLogged], 1.0f);
   EXPECT_EQ(result.events, "reading '' x2|");
 }
