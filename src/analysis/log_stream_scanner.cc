@@ -61,6 +61,7 @@ CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress,
       hours_(new std::int8_t[65536]) {
   for (const Phrase& phrase : tables_.index.phrases()) counter_of_.push_back(phrase.counter);
   last_counted_.assign(counter_of_.size(), 0);
+  counts_.assign(counter_of_.size(), 0);
   std::fill_n(hours_.get(), 65536, kUnknownHour);
   // The log begins after a line end, as far as the scan can tell.
   std::memset(buffer_, kFiller, kReadOffset);
@@ -116,6 +117,7 @@ void CallerLogScan::Finish() {
     while (begin > size_ - 16 && buffer_[begin - 1] != '\r' && buffer_[begin - 1] != '\n') --begin;
     TakeRecord(size_, begin);
   }
+  AddCounts();
   const char last = buffer_[size_ - 1];
   const bool line_open = normalizer_.nul_began_line() || (last != '\r' && last != '\n');
   ShowLinesBefore(lines_ended_ + (line_open ? 1 : 0));
@@ -161,8 +163,35 @@ std::size_t CallerLogScan::FindMasks(std::size_t from) {
   return blocks;
 }
 
+// A phrase counts once in a line, however often it stands there.
+void CallerLogScan::Count(int phrase, std::size_t base, int at, std::uint64_t line_ends) {
+  const std::uint64_t line = lines_ended_ + CountBits(line_ends & BitsBelow(at));
+  if (last_counted_[phrase] == line + 1) return;
+  last_counted_[phrase] = line + 1;
+  if (phrase == tables_.index.marker()) {
+    TakeRecordIfEnded(base, line_ends);
+    record_line_ = line + 1;
+    return;
+  }
+  ++counts_[phrase];
+}
+
+// A counter held in single precision stops at 2 to the 24th, where adding 1 changes it no more:
+// the counts are added as that many additions of 1 would add them.
+void CallerLogScan::AddCounts() {
+  constexpr double kLargestStep = 16777216.0;
+  for (std::size_t phrase = 0; phrase < counts_.size(); ++phrase) {
+    if (counts_[phrase] == 0 || phrase == static_cast<std::size_t>(tables_.index.marker()))
+      continue;
+    float& counter = stats_.counters[counter_of_[phrase]];
+    const double sum = static_cast<double>(counter) + static_cast<double>(counts_[phrase]);
+    if (counter < kLargestStep) counter = static_cast<float>(std::min(sum, kLargestStep));
+    counts_[phrase] = 0;
+  }
+}
+
 void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
-  const PhraseIndex& index = tables_.index;
+  const PhraseIndex::Lookup index = tables_.index.lookup();
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t base = from + b * kBlock;
     const BlockMasks& m = masks_[b];
@@ -182,22 +211,8 @@ void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t
   }
 }
 
-// A phrase counts once in a line, however often it stands there.
-void CallerLogScan::Count(int phrase, std::size_t base, int at, std::uint64_t line_ends) {
-  const std::uint64_t line = lines_ended_ + CountBits(line_ends & BitsBelow(at));
-  if (last_counted_[phrase] == line + 1) return;
-  last_counted_[phrase] = line + 1;
-  if (phrase == tables_.index.marker()) {
-    TakeRecordIfEnded(base, line_ends);
-    record_line_ = line + 1;
-    return;
-  }
-  stats_.counters[counter_of_[phrase]] += 1.0f;
-}
-
 // Takes the awaited record when its line ends within the block at `base`.
-void CallerLogScan::TakeRecordIfEnded(std::size_t base, std::uint64_t line_ends) {
-  if (record_line_ == 0) return;
+void CallerLogScan::TakeAwaitedRecord(std::size_t base, std::uint64_t line_ends) {
   std::uint64_t nth = record_line_ - 1 - lines_ended_;
   if (nth >= static_cast<std::uint64_t>(CountBits(line_ends))) return;
   std::uint64_t later = line_ends;

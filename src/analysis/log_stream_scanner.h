@@ -58,8 +58,14 @@ class CallerLogScan {
   void ScanAvailable(bool all);
   std::size_t FindMasks(std::size_t from);
   void ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to);
-  void Count(int phrase, std::size_t base, int at, std::uint64_t line_ends);
-  void TakeRecordIfEnded(std::size_t base, std::uint64_t line_ends);
+  // Inlined into the loop over candidates, where nearly all the time goes.
+  [[gnu::always_inline]] inline void Count(int phrase, std::size_t base, int at,
+                                           std::uint64_t line_ends);
+  void AddCounts();
+  void TakeRecordIfEnded(std::size_t base, std::uint64_t line_ends) {
+    if (record_line_ != 0) TakeAwaitedRecord(base, line_ends);
+  }
+  void TakeAwaitedRecord(std::size_t base, std::uint64_t line_ends);
   void TakeRecord(std::size_t line_end, std::size_t line_begin);
   std::size_t LineBeginBefore(std::size_t base, std::uint64_t line_ends, int at) const;
   void ShowLinesBefore(std::uint64_t line);
@@ -83,6 +89,7 @@ class CallerLogScan {
   std::uint64_t lines_shown_ = 0;
   std::uint64_t record_line_ = 0;            // line number + 1 of the record whose end is awaited
   std::vector<std::uint64_t> last_counted_;  // line number + 1, per phrase
+  std::vector<std::uint64_t> counts_;        // lines that held each phrase, not yet in stats_
   char end_date_[8] = {};
   std::size_t end_date_size_ = 0;
   std::unique_ptr<std::int8_t[]> hours_;  // the hour of each two-byte hour text, once known

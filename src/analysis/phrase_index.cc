@@ -10,76 +10,49 @@ namespace {
 
 constexpr int kEnd = 256;  // stands for the end of a phrase where a byte is compared
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 int ByteAt(std::string_view text, std::size_t offset) {
   return offset < text.size() ? static_cast<unsigned char>(text[offset]) : kEnd;
 }
 
+// The eight bytes of the text from `at`, zero past its end.
 std::uint64_t Word(std::string_view text, std::size_t at) {
   char bytes[8] = {};
-  std::memcpy(bytes, text.data() + at, std::min<std::size_t>(8, text.size() - at));
+  if (at < text.size())
+    std::memcpy(bytes, text.data() + at, std::min<std::size_t>(8, text.size() - at));
   return PhraseIndex::Load64(bytes);
 }
 
-}  // namespace
-
-bool PhraseIndex::Entry::Matches(const char* p) const {
-  bool same;
-  if (size <= 8) {
-    const std::uint64_t mask = size == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
-    same = (Load64(p) & mask) == words[0];
-  } else if (size <= 16) {
-    same = Load64(p) == words[0] && Load64(p + size - 8) == words[1];
-  } else if (size <= 32) {
-    same = Load64(p) == words[0] && Load64(p + size - 8) == words[1] && Load64(p + 8) == words[2] &&
-           Load64(p + size - 16) == words[3];
-  } else {
-    same = std::memcmp(p, text.data(), size) == 0;
-  }
-  return same && !(rate && IsDigit(p[size]));
+std::uint64_t LowBytes(std::size_t count) {
+  return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
 }
+
+}  // namespace
 
 PhraseIndex::PhraseIndex(std::span<const Phrase> phrases)
     : phrases_(phrases.begin(), phrases.end()) {
   marker_ = static_cast<int>(phrases_.size());
   phrases_.push_back({kRecordMarker, kCounterCount, false});
+  if (phrases_.size() > 127) throw std::length_error("at most 126 phrases");
   for (const Phrase& phrase : phrases_) {
     if (phrase.text.empty() || phrase.text.size() >= kReach) {
       throw std::length_error("a phrase must have 1 to 63 bytes");
     }
     key_size_ = std::min(key_size_, phrase.text.size());
   }
-  key_mask_ = (std::uint64_t{1} << (8 * key_size_)) - 1;
+  key_mask_ = LowBytes(key_size_);
+  for (int i = 0; i < static_cast<int>(phrases_.size()); ++i) entries_.push_back(MakeEntry(i));
   // The phrases that share their first bytes, in the order of the table.
   std::map<std::uint64_t, std::vector<int>> groups;
   for (int i = 0; i < static_cast<int>(phrases_.size()); ++i) {
     groups[KeyOf(phrases_[i].text)].push_back(i);
   }
-  std::vector<Slot> slots;
+  pickers_.emplace_back().fill(kNone);  // 0 stands for a slot's own entry
   std::vector<std::uint64_t> keys;
-  for (const auto& [key, members] : groups) {
-    Slot slot;
-    slot.key = key;
-    slot.first = static_cast<int>(entries_.size());
-    slot.count = static_cast<int>(members.size());
-    for (const int i : members) {
-      Entry entry;
-      entry.phrase = i;
-      entry.text = phrases_[i].text;
-      entry.size = entry.text.size();
-      entry.rate = phrases_[i].rate;
-      const std::size_t n = entry.size;
-      entry.words = {Word(entry.text, 0), n > 8 ? Word(entry.text, n - 8) : 0,
-                     n > 16 ? Word(entry.text, 8) : 0, n > 16 ? Word(entry.text, n - 16) : 0};
-      entries_.push_back(entry);
-    }
-    if (slot.count > 1) AddPicker(slot);
-    slots.push_back(slot);
-    keys.push_back(key);
-  }
+  for (const auto& [key, members] : groups) keys.push_back(key);
   ChooseMultiplier(keys);
-  for (const Slot& slot : slots) table_[SlotOf(slot.key)] = slot;
+  for (const auto& [key, members] : groups) table_[SlotOf(key)] = MakeSlot(members);
 }
 
 const PhraseIndex& PhraseIndex::Standard() {
@@ -89,36 +62,54 @@ const PhraseIndex& PhraseIndex::Standard() {
 
 std::uint64_t PhraseIndex::KeyOf(std::string_view text) const { return Word(text, 0) & key_mask_; }
 
+PhraseIndex::Entry PhraseIndex::MakeEntry(int phrase) const {
+  Entry entry;
+  const std::string_view text = phrases_[phrase].text;
+  entry.phrase = static_cast<std::int16_t>(phrase);
+  entry.text = text.data();
+  entry.size = static_cast<std::uint8_t>(text.size());
+  entry.rate = phrases_[phrase].rate;
+  const std::size_t n = std::min<std::size_t>(text.size(), 32);
+  const auto u = [](std::size_t v) { return static_cast<std::uint8_t>(v); };
+  entry.at = {0, u(n > 8 ? n - 8 : 0), u(n > 16 ? 8 : 0), u(n > 16 ? n - 16 : 0)};
+  entry.mask = LowBytes(n);
+  for (int w = 0; w < 4; ++w) entry.words[w] = Word(text, entry.at[w]) & entry.mask;
+  return entry;
+}
+
 // The first byte at which the slot's phrases differ tells which of them can begin at a place; a
 // rate cannot where a digit follows it.
-void PhraseIndex::AddPicker(Slot& slot) {
-  const auto members = std::span(entries_).subspan(slot.first, slot.count);
+PhraseIndex::Slot PhraseIndex::MakeSlot(const std::vector<int>& members) {
+  Slot slot;
+  if (members.size() == 1) {
+    slot.entry = entries_[members.front()];
+    return slot;
+  }
   std::size_t offset = key_size_;
   auto all_agree = [&](std::size_t at) {
-    return std::all_of(members.begin(), members.end(), [&](const Entry& e) {
-      return ByteAt(e.text, at) == ByteAt(members.front().text, at);
+    return std::all_of(members.begin(), members.end(), [&](int m) {
+      return ByteAt(phrases_[m].text, at) == ByteAt(phrases_[members.front()].text, at);
     });
   };
   while (offset < kReach && all_agree(offset)) ++offset;
-  slot.picker = static_cast<int>(pickers_.size());
-  std::array<std::int16_t, 256>& picker = pickers_.emplace_back();
+  slot.picker = static_cast<std::uint16_t>(pickers_.size());
+  std::array<std::int8_t, 256>& picker = pickers_.emplace_back();
   if (offset == kReach) {  // the same phrase twice: it counts twice
-    slot.offset = 0;
     picker.fill(kCompareAll);
-    return;
+    return slot;
   }
-  slot.offset = offset;
+  slot.offset = static_cast<std::uint8_t>(offset);
   for (int value = 0; value < 256; ++value) {
-    std::int16_t pick = kNone;
-    for (int e = slot.first; e < slot.first + slot.count; ++e) {
-      const Entry& entry = entries_[e];
-      const bool fits =
-          ByteAt(entry.text, slot.offset) == value ||
-          (entry.size == slot.offset && !(entry.rate && IsDigit(static_cast<char>(value))));
-      if (fits) pick = pick == kNone ? static_cast<std::int16_t>(e) : kCompareAll;
+    std::int8_t pick = kNone;
+    for (const int m : members) {
+      const Phrase& phrase = phrases_[m];
+      const bool fits = ByteAt(phrase.text, offset) == value ||
+                        (phrase.text.size() == offset && !(phrase.rate && IsDigit(value)));
+      if (fits) pick = pick == kNone ? static_cast<std::int8_t>(m) : kCompareAll;
     }
     picker[value] = pick;
   }
+  return slot;
 }
 
 // A multiply-shift hash that puts every key in a slot of its own; the search is deterministic,

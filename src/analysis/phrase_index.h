@@ -12,14 +12,15 @@
 
 namespace quorlen {
 
-// Tells, at a place in a log, which phrase of a table begins there, with one table lookup for
-// nearly every candidate: a line holds about one, and chains of comparisons cost more in
-// mispredicted branches than the lookup does. Everything in it is derived from the table; the
-// record marker is the phrase numbered phrases.size().
+// Tells, at a place in a log, which phrase of a table begins there, with two table lookups and
+// one comparison for nearly every candidate: a line holds about one, and chains of comparisons
+// cost more in mispredicted branches than lookups do. Everything in it is derived from the
+// table; the record marker is the phrase numbered phrases.size().
 //
-// The slot of a place is found by its first bytes (as many as the shortest phrase has, at most
-// seven). Where several phrases share a slot (the rates "at 1200" and "at 12000", the five node
-// phrases), the first byte at which they differ picks the one to compare.
+// The slot of a place is found by a hash of its first bytes (as many as the shortest phrase has,
+// at most seven). In the slot, one byte of the place picks the phrase to compare: for a slot of
+// one phrase any byte of it, and where several share a slot (the rates "at 1200" and "at 12000",
+// the five node phrases) the first byte at which they differ.
 class PhraseIndex {
  public:
   static constexpr int kNoMatch = -1;
@@ -30,26 +31,9 @@ class PhraseIndex {
   // The index of kPhrases.
   static const PhraseIndex& Standard();
 
-  // Calls found(phrase) for each phrase that begins at p.
-  template <typename Found>
-  void Match(const char* p, Found found) const {
-    const Slot& slot = table_[SlotOf(Load64(p) & key_mask_)];
-    if (slot.count == 0 || slot.key != (Load64(p) & key_mask_)) return;
-    if (slot.count == 1) {
-      if (entries_[slot.first].Matches(p)) found(entries_[slot.first].phrase);
-      return;
-    }
-    const std::int16_t pick = pickers_[slot.picker][static_cast<unsigned char>(p[slot.offset])];
-    if (pick >= 0) {
-      if (entries_[pick].Matches(p)) found(entries_[pick].phrase);
-      return;
-    }
-    if (pick == kCompareAll) {
-      for (int e = slot.first; e < slot.first + slot.count; ++e) {
-        if (entries_[e].Matches(p)) found(entries_[e].phrase);
-      }
-    }
-  }
+  class Lookup;
+  // The index's tables as plain pointers, for the scan to keep in registers.
+  Lookup lookup() const;
 
   int marker() const { return marker_; }
   // The phrases, the marker last; each with the counter it raises.
@@ -62,32 +46,45 @@ class PhraseIndex {
   }
 
  private:
-  static constexpr std::int16_t kNone = -1;
-  static constexpr std::int16_t kCompareAll = -2;
+  static constexpr std::int8_t kNone = -1;
+  static constexpr std::int8_t kCompareAll = -2;
 
-  // A phrase compared by its 64-bit words: at its start, at its end and, for longer ones, between.
+  // A phrase of up to 32 bytes compared as four 64-bit words, at its start, at its end and, for
+  // longer ones, between (a word it does not need compares its start again); a shorter phrase
+  // than eight bytes has them masked. A longer phrase than 32 bytes is compared byte by byte too.
+  // A rate must not be followed by a digit.
   struct Entry {
-    int phrase = kNoMatch;
-    std::size_t size = 0;
+    std::array<std::uint64_t, 4> words{1, 1, 1, 1};
+    std::uint64_t mask = 0;  // nothing matches an empty slot's entry
+    std::array<std::uint8_t, 4> at{};
+    std::int16_t phrase = kNoMatch;
+    std::uint8_t size = 0;
     bool rate = false;
-    std::string_view text;
-    std::array<std::uint64_t, 4> words{};
+    const char* text = nullptr;
 
-    bool Matches(const char* p) const;
+    bool Matches(const char* p) const {
+      const std::uint64_t differ =
+          ((Load64(p + at[0]) & mask) ^ words[0]) | ((Load64(p + at[1]) & mask) ^ words[1]) |
+          ((Load64(p + at[2]) & mask) ^ words[2]) | ((Load64(p + at[3]) & mask) ^ words[3]);
+      if (differ != 0) return false;
+      if (size > 32 && std::memcmp(p, text, size) != 0) return false;
+      return !rate || static_cast<unsigned char>(p[size] - '0') > 9;
+    }
   };
+  // The phrase of a slot that holds one; where several share it, a byte of the place picks.
   struct Slot {
-    std::uint64_t key = 0;
-    int first = 0;
-    int count = 0;
-    std::size_t offset = 0;  // the byte that picks among several
-    int picker = 0;
+    Entry entry;
+    std::uint16_t picker = 0;  // 0: the slot's own entry
+    std::uint8_t offset = 0;   // the byte that picks
   };
 
-  std::size_t SlotOf(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * multiplier_) >> shift_);
+  static std::size_t SlotOf(std::uint64_t key, std::uint64_t multiplier, int shift) {
+    return static_cast<std::size_t>((key * multiplier) >> shift);
   }
+  std::size_t SlotOf(std::uint64_t key) const { return SlotOf(key, multiplier_, shift_); }
   std::uint64_t KeyOf(std::string_view text) const;
-  void AddPicker(Slot& slot);
+  Entry MakeEntry(int phrase) const;
+  Slot MakeSlot(const std::vector<int>& members);
   void ChooseMultiplier(const std::vector<std::uint64_t>& keys);
 
   std::vector<Phrase> phrases_;
@@ -97,9 +94,50 @@ class PhraseIndex {
   std::uint64_t multiplier_ = 0;
   int shift_ = 57;
   std::vector<Entry> entries_;
-  std::vector<std::array<std::int16_t, 256>> pickers_;
+  std::vector<std::array<std::int8_t, 256>> pickers_;
   std::vector<Slot> table_;
 };
+
+class PhraseIndex::Lookup {
+ public:
+  explicit Lookup(const PhraseIndex& index)
+      : key_mask_(index.key_mask_),
+        multiplier_(index.multiplier_),
+        shift_(index.shift_),
+        table_(index.table_.data()),
+        pickers_(index.pickers_.data()),
+        entries_(index.entries_.data()),
+        entry_count_(index.entries_.size()) {}
+
+  // Calls found(phrase) for each phrase that begins at p.
+  template <typename Found>
+  void Match(const char* p, Found found) const {
+    const Slot& slot = table_[SlotOf(Load64(p) & key_mask_, multiplier_, shift_)];
+    if (slot.picker == 0) {
+      if (slot.entry.Matches(p)) found(slot.entry.phrase);
+      return;
+    }
+    const std::int8_t pick = pickers_[slot.picker][static_cast<unsigned char>(p[slot.offset])];
+    if (pick >= 0) {
+      if (entries_[pick].Matches(p)) found(entries_[pick].phrase);
+    } else if (pick == kCompareAll) {
+      for (std::size_t e = 0; e < entry_count_; ++e) {
+        if (entries_[e].Matches(p)) found(entries_[e].phrase);
+      }
+    }
+  }
+
+ private:
+  std::uint64_t key_mask_;
+  std::uint64_t multiplier_;
+  int shift_;
+  const Slot* table_;
+  const std::array<std::int8_t, 256>* pickers_;
+  const Entry* entries_;
+  std::size_t entry_count_;
+};
+
+inline PhraseIndex::Lookup PhraseIndex::lookup() const { return Lookup(*this); }
 
 }  // namespace quorlen
 
