@@ -109,7 +109,8 @@ void Console::AppendRepeated(std::string_view pattern, std::uint64_t times) {
     out_.append(pattern);
     while (out_.size() - start < count * size) {
       const std::size_t have = out_.size() - start;
-      out_.append(out_, start, std::min(have, count * size - have));
+      out_.append(out_, start,
+                  static_cast<std::size_t>(std::min<std::uint64_t>(have, count * size - have)));
     }
     times -= count;
     if (whole_buffer) {

@@ -115,6 +115,7 @@ TEST_F(Replace, FileSizeLimitIsADiskFull) {
 
 TEST_F(Replace, MemoryRunningOutIsErrorSevenAtAnyPoint) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
+  if (testing::Emulated()) GTEST_SKIP() << "an emulator needs more address space";
   Configure("BULL.TXT", "BULL.ANS");
   int out_of_memory = 0;
   for (rlim_t kib = 4000; kib <= 12000; kib += 250) {
@@ -206,6 +207,7 @@ TEST_F(Replace, MemberOfTheBoardsGroupKeepsTheGroup) {
 
 TEST_F(Replace, InterruptedSystemCallsAreMadeAgain) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own calls are not made again";
+  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   Configure("BULL.TXT", "BULL.ANS");
   RunSetting interrupted;

@@ -3,7 +3,7 @@
 emulator (pyte) draws from its output: every cell's character and colour, the cursor, the
 break prompt and the exit status.
 
-    terminal_test.py PATH-TO-QUORLEN
+    terminal_test.py PATH-TO-QUORLEN [EMULATOR...]
 """
 import fcntl
 import os
@@ -21,6 +21,7 @@ import unittest
 import pyte
 
 QUORLEN = None
+EMULATOR = []  # the command that runs the binary of a cross build
 BANNER = [
     (1, 25, "Quorlen (V 2.1)     August 26, 1994", ("white", True)),
     (3, 22, "Caller-Log Statistics Bulletin Maker", ("white", True)),
@@ -50,7 +51,12 @@ class Terminal:
                 os.dup2(null, 0)
             env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
             env.update(environment or {})
-            os.execve(QUORLEN, [QUORLEN] + arguments, env)
+            try:
+                command = EMULATOR + [QUORLEN]
+                os.execvpe(command[0], command + arguments, env)
+            finally:
+                # A child whose exec failed must not go on running the tests itself.
+                os._exit(127)
         self.pid, self.fd = pid, fd
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
@@ -308,4 +314,5 @@ class BreakTest(unittest.TestCase):
 
 if __name__ == "__main__":
     QUORLEN = os.path.abspath(sys.argv.pop(1))
+    EMULATOR, sys.argv[1:] = sys.argv[1:], []
     unittest.main(verbosity=2)

@@ -23,6 +23,10 @@ struct RunSetting {
 BinaryRun RunQuorlen(const std::string& directory, const std::vector<std::string>& arguments,
                      const RunSetting& setting = {});
 
+// The emulator that runs the binary of a cross build, as its words; empty for a native one.
+std::vector<std::string> EmulatorCommand();
+inline bool Emulated() { return !EmulatorCommand().empty(); }
+
 // Starts the binary so, and waits for it only when asked.
 class StartedRun {
  public:
