@@ -1,6 +1,7 @@
 # 64-bit Raspberry Pi OS and other Linux on aarch64; the tests run under qemu.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
 set(QUORLEN_DEB_ARCHITECTURE arm64)

@@ -1,6 +1,7 @@
 # 32-bit Raspberry Pi OS and other Linux on armhf; the tests run under qemu.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
+set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
 set(QUORLEN_DEB_ARCHITECTURE armhf)

@@ -62,6 +62,8 @@ class FilePrimitives {
   // A device, a FIFO or a socket is written where it is.
   virtual std::unique_ptr<HostFile> OpenInPlace(const std::string& path) = 0;
 
+  // What tells one directory from every other, however its path is written.
+  virtual std::string DirectoryIdentity(const std::string& directory) = 0;
   // Waits while another run holds the directory's lock.
   virtual std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) = 0;
   // A new empty file in the directory whose name begins with `prefix`; its path goes to `path`.

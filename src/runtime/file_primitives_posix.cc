@@ -350,6 +350,14 @@ class PosixFilePrimitives : public FilePrimitives {
     return std::make_unique<PosixFile>(fd, path);
   }
 
+  std::string DirectoryIdentity(const std::string& directory) override {
+    struct stat st;
+    if (Retrying([&] { return stat(directory.c_str(), &st); }) != 0) {
+      RaiseHostError(PathError(errno, directory, true), directory, errno);
+    }
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) override {
     const int fd =
         Retrying([&] { return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });

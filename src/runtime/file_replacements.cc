@@ -124,8 +124,11 @@ std::string FileReplacements::WaitingTarget(const std::string& target) const {
   return target;
 }
 
+// One lock for each directory, however the bulletins' paths name it: a second lock of the same
+// directory would wait for the first.
 void FileReplacements::Lock(const std::string& directory) {
-  if (locks_.count(directory) == 0) locks_[directory] = files_.LockDirectory(directory);
+  const std::string identity = files_.DirectoryIdentity(directory);
+  if (locks_.count(identity) == 0) locks_[identity] = files_.LockDirectory(directory);
 }
 
 void FileReplacements::Drop(const std::string& target) noexcept {

@@ -2,8 +2,13 @@
 #include "driver/program_run.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "support/fake_host.h"
 #include "support/run_binary.h"
@@ -192,7 +197,7 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
     TempDir dir;
     if (!c.config.empty()) WriteFile(dir / "quorlen.cfg", c.config);
     WriteFile(dir / "caller.log", kLog);
-    mkdir((dir / "logs").c_str(), 0755);
+    std::filesystem::create_directory(dir / "logs");
     WriteFile(dir / "BULL.TXT", "old mono");
     const auto run = RunQuorlen(dir.path(), c.arguments);
     EXPECT_EQ(run.status, c.status);
@@ -240,7 +245,7 @@ TEST_F(ProgramRun, UnusableMonoPathEndsBeforeRowThirteen) {
   for (const std::string mono : {"", "sub", "nodir/X.TXT"}) {
     SCOPED_TRACE(mono);
     TempDir dir;
-    mkdir((dir / "sub").c_str(), 0755);
+    std::filesystem::create_directory(dir / "sub");
     WriteFile(dir / "quorlen.cfg", "Example\r\n" + mono + "\r\nBULL.ANS\r\n4\r\n");
     WriteFile(dir / "caller.log", kLog);
     const auto run = RunQuorlen(dir.path(), {"caller.log"});
@@ -342,6 +347,8 @@ TEST_F(ProgramRun, SysopNameComesFromTheFifthLine) {
   }
 }
 
+// A full disk and a read-only target, as POSIX systems make them.
+#if !defined(_WIN32)
 TEST_F(ProgramRun, FullDiskKeepsTheOldBulletins) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   TempDir disk;
@@ -398,6 +405,8 @@ TEST_F(ProgramRun, ReadOnlyTargetKeepsTheOldBulletin) {
   EXPECT_EQ(old, "old mono");
   EXPECT_EQ(listing, "BULL.TXT");
 }
+
+#endif  // !defined(_WIN32)
 
 }  // namespace
 }  // namespace quorlen

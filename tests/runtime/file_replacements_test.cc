@@ -3,9 +3,13 @@
 #include "runtime/file_replacements.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
+
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "runtime/run_error.h"
 #include "runtime/text_file.h"
@@ -58,14 +62,18 @@ TEST(FileReplacements, EveryFailingStepKeepsBothOldFiles) {
     SCOPED_TRACE(c.name);
     for (int fail_at = 1;; ++fail_at) {
       TempDir dir;
-      mkdir((dir / "a").c_str(), 0755);
+      std::filesystem::create_directory(dir / "a");
       const std::string ansi_dir = dir / (c.separate_directories ? "b" : "a");
-      mkdir(ansi_dir.c_str(), 0755);
+      std::filesystem::create_directory(ansi_dir);
       WriteFile(dir / "a/BULL.TXT", "old mono");
       if (c.ansi_exists) WriteFile(ansi_dir + "/BULL.ANS", "old ansi");
       std::string mono = dir / "a/BULL.TXT";
       if (c.mono_is_link) {
+#if defined(_WIN32)
+        break;  // a link needs a privilege on Windows
+#else
         ASSERT_EQ(symlink("BULL.TXT", (dir / "a/LINK.TXT").c_str()), 0);
+#endif
         mono = dir / "a/LINK.TXT";
       }
       const std::string before = ListDirectory(dir / "a") + "|" + ListDirectory(ansi_dir);
@@ -90,6 +98,7 @@ TEST(FileReplacements, EveryFailingStepKeepsBothOldFiles) {
   }
 }
 
+#if !defined(_WIN32)
 TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedForTheSameTarget) {
   TempDir dir;
   WriteFile(dir / "BULL.TXT", "old");
@@ -116,6 +125,21 @@ TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedForTheSameTarget) {
   const std::string listing = ListDirectory(dir.path());
   EXPECT_EQ(listing.size(), std::string("BULL.ANS BULL.TXT").size() + 25) << listing;
   EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "new");
+}
+
+#endif  // !defined(_WIN32)
+
+TEST(FileReplacements, OneDirectoryWrittenAsTwoPathsIsLockedOnce) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "bull");
+  FileChannels channels(testing::DiskFiles());
+  channels.OpenForWriting(dir / "bull/BULL.TXT", 1);
+  channels.CloseFile(1);
+  // The same directory again, spelled otherwise: a second lock of it would wait for ever.
+  channels.OpenForWriting(dir / "./bull/BULL.ANS", 1);
+  channels.CloseFile(1);
+  channels.CommitFiles();
+  EXPECT_EQ(ListDirectory(dir / "bull"), "BULL.ANS BULL.TXT");
 }
 
 TEST(FileReplacements, LongestNamesCanBeReplaced) {

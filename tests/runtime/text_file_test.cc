@@ -1,8 +1,13 @@
 #include "runtime/text_file.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <vector>
@@ -192,6 +197,7 @@ TEST(Writing, UnfinishedFileNeverReplacesTheOldOne) {
   EXPECT_EQ(testing::ListDirectory(dir.path()), "f");
 }
 
+#if !defined(_WIN32)
 TEST(Writing, NewFileGetsOrdinaryPermissionsAndReplacedFileKeepsItsOwn) {
   TempDir dir;
   const mode_t old_mask = umask(022);
@@ -226,9 +232,11 @@ TEST(Writing, SymbolicLinkKeepsPointingAtTheNewContent) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+#endif  // !defined(_WIN32)
+
 TEST(Paths, CaseInsensitiveLookupAndBackslashes) {
   TempDir dir;
-  mkdir((dir / "Bbs").c_str(), 0755);
+  std::filesystem::create_directory(dir / "Bbs");
   WriteFile(dir / "Bbs/Caller.Log", "x\r\n");
   FileChannels files(testing::DiskFiles());
   files.OpenForReading(dir / "BBS\\CALLER.LOG", 1);
@@ -243,7 +251,7 @@ TEST(Paths, CaseInsensitiveLookupAndBackslashes) {
 TEST(Errors, OpenAndChannelFailures) {
   TempDir dir;
   WriteFile(dir / "f", "x");
-  mkdir((dir / "sub").c_str(), 0755);
+  std::filesystem::create_directory(dir / "sub");
   FileChannels files(testing::DiskFiles());
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "missing", 1); }), kFileNotFound);
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "nodir/f", 1); }), kPathNotFound);

@@ -42,6 +42,10 @@ class FailingFiles : public FilePrimitives {
     Call("OpenInPlace");
     return std::make_unique<File>(*this, real_.OpenInPlace(path));
   }
+  std::string DirectoryIdentity(const std::string& directory) override {
+    Call("DirectoryIdentity");
+    return real_.DirectoryIdentity(directory);
+  }
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) override {
     Call("LockDirectory");
     return real_.LockDirectory(directory);

@@ -28,6 +28,7 @@ class MemoryFiles : public FilePrimitives {
   Target Inspect(const std::string& path) override;
   void CheckWritable(const std::string&) override {}
   std::unique_ptr<HostFile> OpenInPlace(const std::string& path) override;
+  std::string DirectoryIdentity(const std::string& directory) override { return directory; }
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) override;
   std::unique_ptr<HostFile> CreateTemporary(const std::string& directory, const std::string& prefix,
                                             std::string& path) override;

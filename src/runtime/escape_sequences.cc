@@ -1,0 +1,93 @@
+#include "runtime/escape_sequences.h"
+
+#include <vector>
+
+namespace quorlen {
+
+namespace {
+
+// The ANSI colour codes 0 to 7 in the order of the IBM colour numbers.
+constexpr int kIbmColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::vector<int> Numbers(const std::string& parameters) {
+  std::vector<int> numbers{0};
+  for (const char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+  }
+  return numbers;
+}
+
+}  // namespace
+
+void EscapeSequences::Feed(std::string_view bytes) {
+  std::size_t text_start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (in_sequence_) {
+      if (c == '[' && parameters_.empty()) {
+        parameters_ = "[";
+      } else if ((c >= '0' && c <= '9') || c == ';') {
+        parameters_ += c;
+      } else {
+        Finish(c);
+        text_start = i + 1;
+      }
+      continue;
+    }
+    if (c == '\x1b') {
+      if (i > text_start) listener_.Text(bytes.substr(text_start, i - text_start));
+      in_sequence_ = true;
+      parameters_.clear();
+    }
+  }
+  if (!in_sequence_ && text_start < bytes.size()) listener_.Text(bytes.substr(text_start));
+}
+
+void EscapeSequences::Finish(char final_byte) {
+  in_sequence_ = false;
+  if (parameters_.empty()) return;  // not a sequence this console sends
+  parameters_.erase(0, 1);
+  const std::vector<int> numbers = Numbers(parameters_);
+  switch (final_byte) {
+    case 'H':
+      listener_.PlaceCursor(numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1,
+                            numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1);
+      break;
+    case 'J':
+      if (numbers[0] == 2) listener_.ClearScreen();
+      break;
+    case 'm':
+      SelectGraphics();
+      break;
+    default:
+      break;
+  }
+}
+
+void EscapeSequences::SelectGraphics() {
+  int foreground = 7;
+  int background = 0;
+  bool blink = false;
+  for (const int n : Numbers(parameters_)) {
+    if (n == 0) {
+      foreground = 7;
+      background = 0;
+      blink = false;
+    } else if (n == 5) {
+      blink = true;
+    } else if (n >= 30 && n <= 37) {
+      foreground = kIbmColour[n - 30];
+    } else if (n >= 90 && n <= 97) {
+      foreground = kIbmColour[n - 90] + 8;
+    } else if (n >= 40 && n <= 47) {
+      background = kIbmColour[n - 40];
+    }
+  }
+  listener_.SetAttribute(background * 16 + foreground + (blink ? 128 : 0));
+}
+
+}  // namespace quorlen

@@ -1,0 +1,39 @@
+#ifndef QUORLEN_RUNTIME_ESCAPE_SEQUENCES_H_
+#define QUORLEN_RUNTIME_ESCAPE_SEQUENCES_H_
+
+#include <string>
+#include <string_view>
+
+namespace quorlen {
+
+// Takes the terminal output of the console apart again into text and the few control sequences
+// that the console sends (cursor places, clearing the screen, colours), for a console that cannot
+// interpret them itself and is drawn through calls instead. Output may be handed over in pieces
+// that part a sequence.
+class EscapeSequences {
+ public:
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    virtual void Text(std::string_view text) = 0;
+    virtual void PlaceCursor(int row, int column) = 0;
+    virtual void ClearScreen() = 0;
+    // The IBM PC text attribute: background * 16 + foreground, 128 for blinking.
+    virtual void SetAttribute(int attribute) = 0;
+  };
+
+  explicit EscapeSequences(Listener& listener) : listener_(listener) {}
+  void Feed(std::string_view bytes);
+
+ private:
+  void Finish(char final_byte);
+  void SelectGraphics();
+
+  Listener& listener_;
+  bool in_sequence_ = false;
+  std::string parameters_;
+};
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_RUNTIME_ESCAPE_SEQUENCES_H_

@@ -1,0 +1,368 @@
+// Win32 realisation of the host file system. Paths arrive as code-page-437 bytes, as a DOS
+// program wrote them; host paths are UTF-8 from Resolve on, and every call takes them as UTF-16,
+// in the long form that has no length limit.
+#include <windows.h>
+
+#include <random>
+#include <string>
+
+#include "runtime/file_primitives.h"
+#include "runtime/interrupt.h"
+#include "runtime/run_error.h"
+#include "runtime/win32_text.h"
+
+namespace quorlen {
+
+namespace {
+
+// What a Win32 error means as a run-time error; `for_writing` decides the ones that depend on it.
+int RunErrorOf(DWORD error, bool for_writing) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return for_writing ? kPathNotFound : kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_DIRECTORY:
+      return kPathFileAccessError;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_USER_MAPPED_FILE:
+      return kPermissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return kDiskFull;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_PARAMETER:
+      return kBadFileName;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return kTooManyFiles;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return kOutOfMemory;
+    case ERROR_NOT_READY:
+      return kDiskNotReady;
+    case ERROR_NOT_DOS_DISK:
+    case ERROR_WRONG_DISK:
+      return kDiskMediaError;
+    case ERROR_WRITE_FAULT:
+      return kDeviceFault;
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return kDeviceIoError;
+    default:
+      return for_writing ? kTooManyFiles : kFileNotFound;
+  }
+}
+
+[[noreturn]] void RaiseWin32Error(const std::string& subject, bool for_writing,
+                                  DWORD error = GetLastError()) {
+  RaiseError(RunErrorOf(error, for_writing), subject, SystemMessage(error));
+}
+
+// The long form of a path: full, with backslashes, and marked so that no length limit applies.
+// Devices such as NUL keep their own form.
+std::wstring LongPath(const std::string& utf8) {
+  const std::wstring path = WideFromUtf8(utf8);
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  full.resize(size);
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory == ".") return name;
+  const char last = directory.back();
+  return (last == '\\' || last == '/') ? directory + name : directory + "\\" + name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string RandomName(const std::string& prefix) {
+  static std::mt19937 random(std::random_device{}() ^ GetCurrentProcessId());
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = prefix;
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+class Win32Reader : public HostReader {
+ public:
+  Win32Reader(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32Reader() override { CloseHandle(handle_); }
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!ReadFile(handle_, buffer, wanted, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+      RaiseWin32Error(path_, false, error);
+    }
+    return got;
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+class Win32File : public HostFile {
+ public:
+  Win32File(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32File() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  void Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      DWORD put = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+      if (!WriteFile(handle_, data, chunk, &put, nullptr)) RaiseWin32Error(path_, true);
+      if (put == 0) RaiseWin32Error(path_, true, ERROR_DISK_FULL);
+      data += put;
+      size -= put;
+    }
+  }
+
+  void Sync() override {
+    if (!FlushFileBuffers(handle_) && GetLastError() != ERROR_INVALID_HANDLE) {
+      RaiseWin32Error(path_, true);
+    }
+  }
+
+  void Close() override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) RaiseWin32Error(path_, true);
+  }
+
+  HANDLE handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+// The lock of a directory is a hidden file that only one run at a time can hold open, and that
+// goes when its holder closes it or ends.
+class Win32Lock : public DirectoryLock {
+ public:
+  explicit Win32Lock(HANDLE handle) : handle_(handle) {}
+  ~Win32Lock() override { CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+class Win32FilePrimitives : public FilePrimitives {
+ public:
+  // The host's names are its own, capitals and small letters alike; only the code page changes.
+  std::string Resolve(const std::string& path) override {
+    return Utf8FromWide(WideFromCodePage437(path));
+  }
+
+  bool Exists(const std::string& path) override {
+    return !path.empty() &&
+           GetFileAttributesW(LongPath(Resolve(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::unique_ptr<HostReader> OpenForReading(const std::string& path) override {
+    // A BBS that holds its log open for writing must not keep the run from reading it.
+    const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND && !IsDirectory(DirectoryOf(path))) {
+        RaiseError(kPathNotFound, path, SystemMessage(ERROR_PATH_NOT_FOUND));
+      }
+      RaiseWin32Error(path, false, error);
+    }
+    return std::make_unique<Win32Reader>(handle, path);
+  }
+
+  Target Inspect(const std::string& path) override {
+    const std::wstring wide = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND && IsDirectory(DirectoryOf(path))) {
+        return {path, Kind::kMissing};
+      }
+      RaiseWin32Error(path, true, error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {path, Kind::kDirectory};
+    // Opened only to be looked at: a device is written where it is, and a link replaces the file
+    // it points to.
+    const HANDLE handle = CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {path, Kind::kRegular};
+    Target target{path, GetFileType(handle) == FILE_TYPE_DISK ? Kind::kRegular : Kind::kOther};
+    if (target.kind == Kind::kRegular) {
+      wchar_t final_path[32768];
+      const DWORD size = GetFinalPathNameByHandleW(handle, final_path, 32768, FILE_NAME_NORMALIZED);
+      if (size > 0 && size < 32768) target.path = Utf8FromWide(std::wstring(final_path, size));
+    }
+    CloseHandle(handle);
+    return target;
+  }
+
+  void CheckWritable(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      RaiseError(kPathFileAccessError, path, SystemMessage(ERROR_ACCESS_DENIED));
+    }
+  }
+
+  std::unique_ptr<HostFile> OpenInPlace(const std::string& path) override {
+    const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) RaiseWin32Error(path, true);
+    return std::make_unique<Win32File>(handle, path);
+  }
+
+  std::string DirectoryIdentity(const std::string& directory) override {
+    const HANDLE handle = CreateFileW(LongPath(directory).c_str(), 0, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) RaiseWin32Error(directory, true);
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL known = GetFileInformationByHandle(handle, &info);
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    if (!known) RaiseWin32Error(directory, true, error);
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+           ":" + std::to_string(info.nFileIndexLow);
+  }
+
+  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) override {
+    const std::wstring lock = LongPath(Join(directory, ".quorlen-lock"));
+    for (;;) {
+      const HANDLE handle =
+          CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) return std::make_unique<Win32Lock>(handle);
+      const DWORD error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION) RaiseWin32Error(directory, true, error);
+      CheckForInterrupt();
+      Sleep(50);
+    }
+  }
+
+  std::unique_ptr<HostFile> CreateTemporary(const std::string& directory, const std::string& prefix,
+                                            std::string& path) override {
+    for (;;) {
+      path = Join(directory, RandomName(prefix));
+      const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) return std::make_unique<Win32File>(handle, path);
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+        path.clear();
+        RaiseWin32Error(directory, true, error);
+      }
+    }
+  }
+
+  // The old file's attributes (hidden, system, archive) go to the new one; its permissions come
+  // from the directory, as for any new file there.
+  void CarryAttributes(const std::string& replaced, const std::string& path,
+                       HostFile& file) override {
+    if (replaced.empty()) return;
+    const DWORD attributes = GetFileAttributesW(LongPath(replaced).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) RaiseWin32Error(replaced, true);
+    FILE_BASIC_INFO info{};
+    info.FileAttributes =
+        (attributes & kKeptAttributes) ? (attributes & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(static_cast<Win32File&>(file).handle(), FileBasicInfo, &info,
+                                    sizeof info)) {
+      RaiseWin32Error(path, true);
+    }
+  }
+
+  bool LinkBackup(const std::string& path, const std::string& directory, const std::string& prefix,
+                  std::string& backup) override {
+    for (;;) {
+      backup = Join(directory, RandomName(prefix));
+      if (CreateHardLinkW(LongPath(backup).c_str(), LongPath(path).c_str(), nullptr)) return true;
+      const DWORD error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
+      backup.clear();
+      if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+          error == ERROR_NOT_SAME_DEVICE || error == ERROR_TOO_MANY_LINKS ||
+          error == ERROR_CALL_NOT_IMPLEMENTED) {
+        return false;
+      }
+      RaiseWin32Error(path, true, error);
+    }
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    if (!MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      RaiseWin32Error(to, true);
+    }
+  }
+
+  // A rename with write-through is on the disk when it returns.
+  void SyncDirectory(const std::string&) override {}
+
+  void Remove(const std::string& path) noexcept override {
+    try {
+      DeleteFileW(LongPath(path).c_str());
+    } catch (...) {
+    }
+  }
+
+  void RemoveWithPrefix(const std::string& directory, const std::string& prefix) noexcept override {
+    try {
+      WIN32_FIND_DATAW found;
+      const HANDLE search = FindFirstFileW(LongPath(Join(directory, prefix + "*")).c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) return;
+      do {
+        const std::string name = Utf8FromWide(found.cFileName);
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+          Remove(Join(directory, name));
+        }
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    } catch (...) {
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FilePrimitives> MakeWin32FilePrimitives() {
+  return std::make_unique<Win32FilePrimitives>();
+}
+
+}  // namespace quorlen

@@ -1,0 +1,57 @@
+#include "runtime/escape_sequences.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlen {
+namespace {
+
+// Writes down what the sequences ask for, one call after another; text handed over in pieces
+// is written down as one.
+struct Calls : EscapeSequences::Listener {
+  void Text(std::string_view text) override {
+    if (!in_text) log += "text '";
+    if (in_text) log.resize(log.size() - 2);
+    log += std::string(text) + "'|";
+    in_text = true;
+  }
+  void PlaceCursor(int row, int column) override {
+    Other("place " + std::to_string(row) + "," + std::to_string(column));
+  }
+  void ClearScreen() override { Other("clear"); }
+  void SetAttribute(int attribute) override { Other("attr " + std::to_string(attribute)); }
+  void Other(const std::string& call) {
+    log += call + "|";
+    in_text = false;
+  }
+  std::string log;
+  bool in_text = false;
+};
+
+TEST(EscapeSequences, TheConsolesOwnSequencesBecomeCalls) {
+  const struct {
+    std::string bytes;
+    std::string calls;
+  } cases[] = {
+      {"plain", "text 'plain'|"},
+      {"\x1b[0;97;40m\x1b[2J\x1b[1;25HQuorlen", "attr 15|clear|place 1,25|text 'Quorlen'|"},
+      // Cyan, yellow and light blue on black; blinking light grey on blue.
+      {"\x1b[0;36;40m\x1b[0;93;40m\x1b[0;94;40m\x1b[0;5;37;44m", "attr 3|attr 14|attr 9|attr 151|"},
+      {"a\x1b[0mb\x1b[H", "text 'a'|attr 7|text 'b'|place 1,1|"},
+      {"\x1b[15;1H\r\n", "place 15,1|text '\r\n'|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    Calls calls;
+    EscapeSequences sequences(calls);
+    sequences.Feed(c.bytes);
+    EXPECT_EQ(calls.log, c.calls);
+    // Handed over a byte at a time, the sequences come out the same.
+    Calls piecewise;
+    EscapeSequences pieces(piecewise);
+    for (const char byte : c.bytes) pieces.Feed(std::string_view(&byte, 1));
+    EXPECT_EQ(piecewise.log, c.calls);
+  }
+}
+
+}  // namespace
+}  // namespace quorlen
