@@ -55,8 +55,8 @@ TEST(RunEnd, BreakShowsItsTextAndPromptsAtTheConsole) {
 
 TEST(RunEnd, ErrorWhileEndingIsReportedAndTheDiagnosticPrecedesThePrompt) {
   testing::TempDir dir;
-  // Calls 1 to 5 open the file; the 6th, its write as the run ends, fails.
-  testing::FailingFiles primitives(6);
+  // Calls 1 to 6 open the file; the 7th, its write as the run ends, fails.
+  testing::FailingFiles primitives(7);
   Ending ending(primitives);
   const RunOutcome outcome = ending.Run([&] {
     ending.files.OpenForWriting(dir / "BULL.TXT", 1);
