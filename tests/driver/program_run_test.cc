@@ -11,6 +11,7 @@
 #endif
 
 #include "support/fake_host.h"
+#include "support/host_reasons.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -144,8 +145,8 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
        {"caller.log"},
        53,
        "",
-       "quorlen: File not found (error 53): quorlen.cfg: No such file or directory; run quorlen in "
-       "the directory that holds quorlen.cfg\n"},
+       "quorlen: File not found (error 53): quorlen.cfg: " + testing::Reasons().missing_file +
+           "; run quorlen in the directory that holds quorlen.cfg\n"},
       {"short configuration",
        "Example\r\nBULL.TXT\r\n",
        {"caller.log"},
@@ -171,20 +172,22 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
        {"nolog.txt"},
        53,
        kBanner,
-       "quorlen: File not found (error 53): nolog.txt (caller log): No such file or directory\n"},
+       "quorlen: File not found (error 53): nolog.txt (caller log): " +
+           testing::Reasons().missing_file + "\n"},
       {"missing directory of the log",
        "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
        {"nodir/caller.log"},
        76,
        kBanner,
-       "quorlen: Path not found (error 76): nodir/caller.log (caller log): No such file or "
-       "directory; check the path\n"},
+       "quorlen: Path not found (error 76): nodir/caller.log (caller log): " +
+           testing::Reasons().missing_directory + "; check the path\n"},
       {"log is a directory",
        "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
        {"logs"},
        75,
        kBanner,
-       "quorlen: Path/File access error (error 75): logs (caller log): Is a directory\n"},
+       "quorlen: Path/File access error (error 75): logs (caller log): " +
+           testing::Reasons().directory_opened + "\n"},
       {"log path refused",
        "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
        {"a*b"},
@@ -235,8 +238,8 @@ TEST_F(ProgramRun, UnusableAnsiPathLeavesBothOldBulletins) {
   EXPECT_TRUE(run.out.ends_with("Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n"));
   EXPECT_EQ(
       run.err,
-      "quorlen: Path not found (error 76): nodir/BULL.ANS (ANSI bulletin, quorlen.cfg line 3): "
-      "No such file or directory; create the directory or correct that line\n");
+      "quorlen: Path not found (error 76): nodir/BULL.ANS (ANSI bulletin, quorlen.cfg line 3): " +
+          testing::Reasons().missing_directory + "; create the directory or correct that line\n");
   ExpectOldBulletins();
   EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
@@ -285,6 +288,8 @@ TEST_F(ProgramRun, UnixLineEndsReadLineByLine) {
   EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), ansi);
 }
 
+// Names that differ only in case are two files on POSIX systems alone.
+#if !defined(_WIN32)
 TEST_F(ProgramRun, LogIsOpenedAsTypedBeforeItsUpperCaseName) {
   Configure();
   WriteFile(dir_ / "caller.log", kLog);
@@ -293,6 +298,8 @@ TEST_F(ProgramRun, LogIsOpenedAsTypedBeforeItsUpperCaseName) {
   EXPECT_EQ(Run({"Caller.log"}).status, 11);
   EXPECT_EQ(Run({"CALLER.LOG"}).status, 11);
 }
+
+#endif  // !defined(_WIN32)
 
 TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
   // No quorlen.cfg here: the options and a missing argument need none.
