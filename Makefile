@@ -3,7 +3,7 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build test sanitize demo bench package install format clean
+.PHONY: build test sanitize demo bench package install format clean aarch64 armhf windows x86-64-v3
 
 build:
 	@tools/need-packages build
@@ -36,6 +36,23 @@ package: build
 
 install: build
 	cmake --install build/release --prefix "$(PREFIX)"
+
+# The Raspberry Pi and Windows builds, each tested through its emulator and packaged in its folder:
+# build/aarch64/quorlen_2.1_arm64.deb, build/armhf/quorlen_2.1_armhf.deb,
+# build/windows/quorlen-2.1-win64.zip.
+aarch64 armhf windows:
+	@tools/need-packages test cross
+	cmake --preset $@
+	cmake --build --preset $@ -j $(JOBS)
+	ctest --preset $@ -j $(JOBS)
+	cd build/$@ && cpack
+
+# Every processor feature of an AVX2 machine at compile time, so that no branch goes untried.
+x86-64-v3:
+	@tools/need-packages test
+	cmake --preset $@
+	cmake --build --preset $@ -j $(JOBS)
+	ctest --preset $@ -j $(JOBS)
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
