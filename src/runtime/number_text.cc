@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/run_error.h"
+
 namespace quorlen {
 
 namespace {
@@ -39,6 +41,8 @@ std::string ExponentForm(const DecimalDigits& d) {
 DecimalDigits SignificantDigits(float value) {
   DecimalDigits d;
   if (value == 0.0f) return d;
+  // Single-precision arithmetic here raises an error before it makes either.
+  if (std::isinf(value) || std::isnan(value)) RaiseError(kOverflow, "a number beyond the range");
   d.negative = std::signbit(value);
   char exact[kExactDigits + 16];
   std::snprintf(exact, sizeof exact, "%.*e", kExactDigits - 1,
