@@ -3,7 +3,9 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build test sanitize demo bench package install format clean aarch64 armhf windows x86-64-v3
+FUZZ_SECONDS ?= 60
+
+.PHONY: build test sanitize demo bench fuzz package install format clean aarch64 armhf windows x86-64-v3
 
 build:
 	@tools/need-packages build
@@ -30,6 +32,13 @@ bench:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bench/run.sh
+
+# Each fuzz target for FUZZ_SECONDS seconds, from the seed corpus in fuzz/corpus.
+fuzz:
+	@tools/need-packages build fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	tools/run-fuzzers $(FUZZ_SECONDS)
 
 package: build
 	cd build/release && cpack -G DEB
