@@ -28,16 +28,27 @@ constexpr char kFiller = static_cast<char>(0xff);
 constexpr int kUnknownHour = -2;
 
 // A portable x86-64 build has no popcount instruction, and the library call costs more than this.
-int CountBits(std::uint64_t x) {
-#if defined(__POPCNT__) || !defined(__x86_64__)
-  return std::popcount(x);
-#else
-  x = x - ((x >> 1) & 0x5555555555555555u);
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-  return static_cast<int>((x * 0x0101010101010101u) >> 56);
-#endif
+template <bool kPopcount>
+[[gnu::always_inline]] inline int CountBitsWith(std::uint64_t x) {
+  if constexpr (kPopcount) {
+    return std::popcount(x);
+  } else {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+  }
 }
+
+#if defined(__x86_64__) && !defined(__POPCNT__)
+constexpr bool kBuiltWithPopcount = false;
+bool HasPopcount() { return __builtin_cpu_supports("popcnt"); }
+#else
+constexpr bool kBuiltWithPopcount = true;
+bool HasPopcount() { return true; }
+#endif
+
+int CountBits(std::uint64_t x) { return CountBitsWith<kBuiltWithPopcount>(x); }
 
 std::uint64_t BitsBelow(int at) { return (std::uint64_t{1} << at) - 1; }
 
@@ -164,8 +175,10 @@ std::size_t CallerLogScan::FindMasks(std::size_t from) {
 }
 
 // A phrase counts once in a line, however often it stands there.
-void CallerLogScan::Count(int phrase, std::size_t base, int at, std::uint64_t line_ends) {
-  const std::uint64_t line = lines_ended_ + CountBits(line_ends & BitsBelow(at));
+template <bool kPopcount>
+[[gnu::always_inline]] inline void CallerLogScan::Count(int phrase, std::size_t base, int at,
+                                                        std::uint64_t line_ends) {
+  const std::uint64_t line = lines_ended_ + CountBitsWith<kPopcount>(line_ends & BitsBelow(at));
   if (last_counted_[phrase] == line + 1) return;
   last_counted_[phrase] = line + 1;
   if (phrase == tables_.index.marker()) {
@@ -191,6 +204,24 @@ void CallerLogScan::AddCounts() {
 }
 
 void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
+  static const bool popcount = HasPopcount();
+  if (kBuiltWithPopcount) return ScanBlocksCounting<true>(from, blocks, to);
+  if (popcount) return ScanBlocksWithPopcount(from, blocks, to);
+  ScanBlocksCounting<false>(from, blocks, to);
+}
+
+// The same loop for processors with the instructions that count and find bits.
+#if defined(__x86_64__) && !defined(__POPCNT__)
+[[gnu::target("popcnt,bmi,bmi2,lzcnt")]]
+#endif
+void CallerLogScan::ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to) {
+  ScanBlocksCounting<true>(from, blocks, to);
+}
+
+template <bool kPopcount>
+[[gnu::always_inline]] inline void CallerLogScan::ScanBlocksCounting(std::size_t from,
+                                                                     std::size_t blocks,
+                                                                     std::size_t to) {
   const PhraseIndex::Lookup index = tables_.index.lookup();
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t base = from + b * kBlock;
@@ -203,10 +234,11 @@ void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t
     for (std::uint64_t candidates = m.candidates & valid; candidates != 0;
          candidates &= candidates - 1) {
       const int at = std::countr_zero(candidates);
-      index.Match(buffer_ + base + at, [&](int phrase) { Count(phrase, base, at, line_ends); });
+      index.Match(buffer_ + base + at,
+                  [&](int phrase) { Count<kPopcount>(phrase, base, at, line_ends); });
     }
     TakeRecordIfEnded(base, line_ends);
-    lines_ended_ += CountBits(line_ends);
+    lines_ended_ += CountBitsWith<kPopcount>(line_ends);
     previous_line_ends_ = line_ends;
   }
 }

@@ -58,9 +58,13 @@ class CallerLogScan {
   void ScanAvailable(bool all);
   std::size_t FindMasks(std::size_t from);
   void ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to);
-  // Inlined into the loop over candidates, where nearly all the time goes.
-  [[gnu::always_inline]] inline void Count(int phrase, std::size_t base, int at,
-                                           std::uint64_t line_ends);
+  void ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to);
+  // The loop over candidates, where nearly all the time goes, with bits counted in software or
+  // by the processor.
+  template <bool kPopcount>
+  void ScanBlocksCounting(std::size_t from, std::size_t blocks, std::size_t to);
+  template <bool kPopcount>
+  void Count(int phrase, std::size_t base, int at, std::uint64_t line_ends);
   void AddCounts();
   void TakeRecordIfEnded(std::size_t base, std::uint64_t line_ends) {
     if (record_line_ != 0) TakeAwaitedRecord(base, line_ends);
