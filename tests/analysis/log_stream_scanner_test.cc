@@ -5,23 +5,12 @@
 #include <random>
 #include <vector>
 
-#include "analysis/scan_log_line.h"
-#include "runtime/text_file.h"
-#include "support/memory_files.h"
-#include "support/recording_progress.h"
+#include "support/scan_results.h"
 
 namespace quorlen {
-namespace {
+namespace testing {
 
-using namespace std::string_literals;
-
-struct Result {
-  CallStats stats;
-  std::string events;
-  bool operator==(const Result&) const = default;
-};
-
-void PrintTo(const Result& result, std::ostream* out) {
+void PrintTo(const ScanResult& result, std::ostream* out) {
   *out << result.events << " start=" << ::testing::PrintToString(result.stats.start_date)
        << " end=" << ::testing::PrintToString(result.stats.end_date) << " counters:";
   for (float c : result.stats.counters) *out << " " << c;
@@ -29,33 +18,15 @@ void PrintTo(const Result& result, std::ostream* out) {
   for (float h : result.stats.hour_calls) *out << " " << h;
 }
 
-// The rule itself: ReadLine until AtEnd, and ScanLogLine for each line.
-Result LineByLine(const std::string& log, std::span<const Phrase> phrases = kPhrases) {
-  testing::MemoryFiles disk;
-  disk.Put("log", log);
-  FileChannels files(disk);
-  files.OpenForReading("log", 1);
-  Result result;
-  RecordingProgress progress(true);
-  while (files.AtEnd(1) != -1) ScanLogLine(files.ReadLine(1), result.stats, progress, phrases);
-  progress.Close();
-  result.events = progress.events;
-  return result;
-}
+}  // namespace testing
 
-Result Streamed(const std::string& log, std::size_t block, const CandidateKernel& kernel,
-                const ScanTables& tables = ScanTables::Standard()) {
-  Result result;
-  RecordingProgress progress(true);
-  CallerLogScan scan(result.stats, progress, kernel, tables);
-  for (std::size_t at = 0; at < log.size() && !scan.done(); at += block) {
-    scan.Feed(std::string_view(log).substr(at, block));
-  }
-  scan.Finish();
-  progress.Close();
-  result.events = progress.events;
-  return result;
-}
+namespace {
+
+using namespace std::string_literals;
+
+using Result = testing::ScanResult;
+using testing::LineByLine;
+using testing::Streamed;
 
 // Every kernel that this processor runs.
 std::vector<const CandidateKernel*> Kernels() {

@@ -1,0 +1,54 @@
+#ifndef QUORLEN_TESTS_SUPPORT_SCAN_RESULTS_H_
+#define QUORLEN_TESTS_SUPPORT_SCAN_RESULTS_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "analysis/log_stream_scanner.h"
+#include "analysis/scan_log_line.h"
+#include "runtime/text_file.h"
+#include "support/memory_files.h"
+#include "support/recording_progress.h"
+
+namespace quorlen::testing {
+
+// What a scan of a log gives: the counters, hours and dates, and what it showed, line by line.
+struct ScanResult {
+  CallStats stats;
+  std::string events;
+  bool operator==(const ScanResult&) const = default;
+};
+
+// The rule itself: ReadLine until AtEnd, and ScanLogLine for each line.
+inline ScanResult LineByLine(const std::string& log, std::span<const Phrase> phrases = kPhrases) {
+  MemoryFiles disk;
+  disk.Put("log", log);
+  FileChannels files(disk);
+  files.OpenForReading("log", 1);
+  ScanResult result;
+  RecordingProgress progress(true);
+  while (files.AtEnd(1) != -1) ScanLogLine(files.ReadLine(1), result.stats, progress, phrases);
+  progress.Close();
+  result.events = progress.events;
+  return result;
+}
+
+// The fast scan, the log handed over in blocks of the size given.
+inline ScanResult Streamed(const std::string& log, std::size_t block, const CandidateKernel& kernel,
+                           const ScanTables& tables = ScanTables::Standard()) {
+  ScanResult result;
+  RecordingProgress progress(true);
+  CallerLogScan scan(result.stats, progress, kernel, tables);
+  for (std::size_t at = 0; at < log.size() && !scan.done(); at += block) {
+    scan.Feed(std::string_view(log).substr(at, block));
+  }
+  scan.Finish();
+  progress.Close();
+  result.events = progress.events;
+  return result;
+}
+
+}  // namespace quorlen::testing
+
+#endif  // QUORLEN_TESTS_SUPPORT_SCAN_RESULTS_H_
