@@ -145,13 +145,14 @@ namespace {
 bool Always() { return true; }
 
 #if defined(__x86_64__) || defined(__i386__)
+bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
 bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 
 constexpr CandidateKernel kKernels[] = {
     {"portable", Always, FindCandidatesPortably},
 #if defined(__x86_64__) || defined(__i386__)
-    {"sse2", Always, FindCandidatesSse2},
+    {"sse2", Always, FindCandidatesSse2},         {"ssse3", HasSsse3, FindCandidatesSsse3},
     {"avx2", HasAvx2, FindCandidatesAvx2},
 #endif
 #if defined(__aarch64__)

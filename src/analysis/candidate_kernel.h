@@ -65,6 +65,8 @@ void FindCandidatesPortably(const Fingerprints& f, const char* data, std::size_t
                             BlockMasks* masks);
 void FindCandidatesSse2(const Fingerprints& f, const char* data, std::size_t blocks,
                         BlockMasks* masks);
+void FindCandidatesSsse3(const Fingerprints& f, const char* data, std::size_t blocks,
+                         BlockMasks* masks);
 void FindCandidatesAvx2(const Fingerprints& f, const char* data, std::size_t blocks,
                         BlockMasks* masks);
 void FindCandidatesNeon(const Fingerprints& f, const char* data, std::size_t blocks,
