@@ -152,7 +152,7 @@ void CallerLogScan::ScanAvailable(bool all) {
 // The masks of every block from `from` to the end of the bytes. A stretch that holds a NUL or a
 // byte 26 is rewritten by the careful path first, from that byte to the end; the block before
 // it is looked at again, since its last candidates reach into the rewritten bytes.
-std::size_t CallerLogScan::FindMasks(std::size_t from) {
+void CallerLogScan::FindMasks(std::size_t from) {
   std::memset(buffer_ + size_, kFiller, kPadding);
   std::size_t blocks = BlocksFor(size_ - from);
   kernel_.find(tables_.fingerprints, buffer_ + from, blocks, masks_.get());
@@ -171,7 +171,6 @@ std::size_t CallerLogScan::FindMasks(std::size_t from) {
     }
     break;
   }
-  return blocks;
 }
 
 // A phrase counts once in a line, however often it stands there.

@@ -56,7 +56,7 @@ class CallerLogScan {
 
  private:
   void ScanAvailable(bool all);
-  std::size_t FindMasks(std::size_t from);
+  void FindMasks(std::size_t from);
   void ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to);
   void ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to);
   // The loop over candidates, where nearly all the time goes, with bits counted in software or

@@ -65,12 +65,9 @@ void ForFile(const char* role, Step step) {
 void OpenCallerLog(FileChannels& files, const std::string& tail) {
   const std::string typed = TypedCommandLineText(tail);
   ForFile(kCallerLog, [&] {
-    try {
+    WithSubject(typed.empty() ? "no caller log named" : typed, [&] {
       files.OpenForReading(files.Exists(typed) ? typed : CommandLineText(tail), kChannel);
-    } catch (RunError& error) {
-      error.set_subject(typed.empty() ? "no caller log named" : typed);
-      throw;
-    }
+    });
   });
 }
 

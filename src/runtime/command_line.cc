@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "runtime/ascii_case.h"
+
 namespace quorlen {
 
 std::string CommandTail(const std::vector<std::string>& arguments) {
@@ -23,9 +25,7 @@ std::string TypedCommandLineText(const std::string& tail) {
 
 std::string CommandLineText(const std::string& tail) {
   std::string text = TypedCommandLineText(tail);
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::transform(text.begin(), text.end(), text.begin(), UpperCase);
   return text;
 }
 

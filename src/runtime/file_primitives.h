@@ -7,6 +7,24 @@
 
 namespace quorlen {
 
+#if defined(_WIN32)
+inline constexpr const char* kPathSeparators = "\\/";
+#else
+inline constexpr const char* kPathSeparators = "/";
+#endif
+
+// The directory part of a host path ("." where it has none) and its name.
+inline std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kPathSeparators);
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+inline std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kPathSeparators);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // A file open for reading from its first byte.
 class HostReader {
  public:

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "runtime/ascii_case.h"
 #include "runtime/file_primitives.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
@@ -68,13 +69,6 @@ std::string Join(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   if (directory.back() == '/') return directory + name;
   return directory + "/" + name;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // The error of a path that names no file: its directory may be missing too.
@@ -144,16 +138,6 @@ mode_t CreationMode() {
   return 0666 & ~mask;
 }
 
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  const std::size_t size = a.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    if (b[i] == '\0') return false;
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return b[size] == '\0';
-}
-
 // The names in a directory; false when it cannot be listed because it does not exist.
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
   DIR* dir;
@@ -183,7 +167,7 @@ std::string FindIgnoringCase(const std::string& directory, const std::string& na
   if (!ListDirectory(directory, names)) return {};
   std::string found;
   for (const std::string& entry : names) {
-    if (SameIgnoringCase(name, entry.c_str()) && (found.empty() || entry < found)) found = entry;
+    if (SameIgnoringCase(name, entry) && (found.empty() || entry < found)) found = entry;
   }
   return found;
 }

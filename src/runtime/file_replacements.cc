@@ -5,29 +5,12 @@
 #include <cstdio>
 #include <set>
 
+#include "runtime/ascii_case.h"
 #include "runtime/run_error.h"
 
 namespace quorlen {
 
 namespace {
-
-#if defined(_WIN32)
-constexpr const char* kSeparators = "\\/";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSeparators);
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return path.substr(0, 1);
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The new files of a target share a prefix of the program's name and a hash of the target's name:
 // short enough beside any name the file system allows, and telling which target they were for.
@@ -37,23 +20,6 @@ std::string PrefixFor(const std::string& target) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, ".quorlen-%08x-", static_cast<unsigned>(hash));
   return prefix;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return fold(x) == fold(y); });
-}
-
-// Names the file as the sysop wrote it in the diagnostic, whatever host path failed.
-template <typename Step>
-auto About(const std::string& shown, Step step) {
-  try {
-    return step();
-  } catch (RunError& error) {
-    error.set_subject(shown);
-    throw;
-  }
 }
 
 }  // namespace
@@ -80,7 +46,7 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path,
                                                  const std::string& shown) {
   auto entry = std::make_unique<Entry>();
   entry->shown = shown;
-  About(shown, [&] {
+  WithSubject(shown, [&] {
     FilePrimitives::Target target = files_.Inspect(path);
     // A file this run wrote but has not put in place yet is found regardless of case, as one
     // already there is.
@@ -140,11 +106,11 @@ void FileReplacements::Drop(const std::string& target) noexcept {
 }
 
 void FileReplacements::Writer::Write(const char* data, std::size_t size) {
-  About(entry_.shown, [&] { entry_.file->Write(data, size); });
+  WithSubject(entry_.shown, [&] { entry_.file->Write(data, size); });
 }
 
 void FileReplacements::Writer::Finish() {
-  About(entry_.shown, [&] {
+  WithSubject(entry_.shown, [&] {
     if (!entry_.in_place) {
       entry_.file->Sync();
       entry_.file->Close();
@@ -161,7 +127,7 @@ void FileReplacements::Commit() {
   try {
     for (const auto& entry : entries_) {
       if (entry->in_place || !entry->existed) continue;
-      About(entry->shown, [&] {
+      WithSubject(entry->shown, [&] {
         if (!files_.LinkBackup(entry->target, entry->directory, entry->prefix, entry->backup)) {
           entry->backup.clear();
         }
@@ -170,13 +136,13 @@ void FileReplacements::Commit() {
     std::set<std::string> directories;
     for (const auto& entry : entries_) {
       if (entry->in_place) continue;
-      About(entry->shown, [&] { files_.Rename(entry->temporary, entry->target); });
+      WithSubject(entry->shown, [&] { files_.Rename(entry->temporary, entry->target); });
       entry->temporary.clear();
       renamed.push_back(entry.get());
       directories.insert(entry->directory);
     }
     for (const std::string& directory : directories) {
-      About(directory, [&] { files_.SyncDirectory(directory); });
+      WithSubject(directory, [&] { files_.SyncDirectory(directory); });
     }
   } catch (...) {
     RollBack(renamed);

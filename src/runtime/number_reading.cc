@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime/ascii_case.h"
 #include "runtime/run_error.h"
 
 namespace quorlen {
@@ -13,7 +14,6 @@ namespace {
 
 bool IsIgnorable(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Walks the text, skipping the bytes that a number may hold anywhere.
 class Cursor {
@@ -21,9 +21,9 @@ class Cursor {
   explicit Cursor(std::string_view text) : text_(text) {}
   char Peek() {
     while (pos_ < text_.size() && IsIgnorable(text_[pos_])) ++pos_;
-    return pos_ < text_.size() ? Upper(text_[pos_]) : '\0';
+    return pos_ < text_.size() ? UpperCase(text_[pos_]) : '\0';
   }
-  char PeekRaw() const { return pos_ < text_.size() ? Upper(text_[pos_]) : '\0'; }
+  char PeekRaw() const { return pos_ < text_.size() ? UpperCase(text_[pos_]) : '\0'; }
   void Next() { ++pos_; }
 
  private:

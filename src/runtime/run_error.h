@@ -64,6 +64,18 @@ class RunError {
 
 [[noreturn]] void RaiseError(int number, std::string subject = {}, std::string reason = {});
 
+// Runs the step; a run-time error it raises concerns `subject`, whatever it named before, so that
+// the diagnostic names the file as the sysop wrote it.
+template <typename Step>
+auto WithSubject(const std::string& subject, Step step) {
+  try {
+    return step();
+  } catch (RunError& error) {
+    error.set_subject(subject);
+    throw;
+  }
+}
+
 }  // namespace quorlen
 
 #endif  // QUORLEN_RUNTIME_RUN_ERROR_H_

@@ -113,13 +113,10 @@ void FileChannels::OpenForReading(std::string_view path, int channel) {
   CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
   auto open = std::make_unique<Channel>();
   open->path = std::string(path);
-  try {
+  WithSubject(open->path, [&] {
     open->host_path = files_.Resolve(open->path);
     open->reader = files_.OpenForReading(open->host_path);
-  } catch (RunError& error) {
-    error.set_subject(open->path);
-    throw;
-  }
+  });
   channels_[channel] = std::move(open);
 }
 
@@ -128,12 +125,7 @@ void FileChannels::OpenForWriting(std::string_view path, int channel) {
   auto open = std::make_unique<Channel>();
   open->writing = true;
   open->path = std::string(path);
-  try {
-    open->host_path = files_.Resolve(open->path);
-  } catch (RunError& error) {
-    error.set_subject(open->path);
-    throw;
-  }
+  open->host_path = WithSubject(open->path, [&] { return files_.Resolve(open->path); });
   for (const auto& other : channels_) {
     if (other && other->host_path == open->host_path) RaiseError(kFileAlreadyOpen, open->path);
   }
