@@ -22,7 +22,9 @@ constexpr std::size_t kCapacity = 128 * 1024;
 constexpr std::size_t kPadding = 256;
 constexpr std::size_t kBufferBytes = (kReadOffset + kCapacity + kPadding + 4095) / 4096 * 4096;
 constexpr std::align_val_t kPage{4096};
-constexpr std::size_t kMaskCount = (kReadOffset + kCapacity) / kBlock + 2;
+// The log is scanned a strip of blocks at a time, whose bytes stay in the first-level cache.
+constexpr std::size_t kStripBlocks = 64;
+constexpr std::size_t kMaskCount = kStripBlocks + 1;
 // Fills the bytes before the log and after its end: it begins no phrase and ends no line.
 constexpr char kFiller = static_cast<char>(0xff);
 constexpr int kUnknownHour = -2;
@@ -134,27 +136,38 @@ void CallerLogScan::Finish() {
   ShowLinesBefore(lines_ended_ + (line_open ? 1 : 0));
 }
 
-// Scans the whole blocks that have their lookahead behind them, or with `all` everything.
+// Scans the whole blocks that have their lookahead behind them, or with `all` everything, a strip
+// at a time: its bytes are still in the first-level cache when its candidates are confirmed.
 void CallerLogScan::ScanAvailable(bool all) {
-  if (size_ <= scan_from_) return;
-  FindMasks(scan_from_);
-  if (all) {
-    ScanBlocks(scan_from_, BlocksFor(size_ - scan_from_), size_);
-    scan_from_ = size_;
-    return;
+  for (;;) {
+    std::size_t blocks = BlocksAvailable(all);
+    if (blocks == 0) return;
+    // The block after the strip is looked at too: a rare byte there rewrites bytes that the
+    // strip's last candidates reach.
+    FindMasks(scan_from_, std::min(blocks, kStripBlocks) + 1);
+    blocks = BlocksAvailable(all);
+    if (blocks == 0) return;
+    const std::size_t strip = std::min(blocks, kStripBlocks);
+    const bool last = all && strip == blocks;
+    const std::size_t to = last ? size_ : scan_from_ + strip * kBlock;
+    ScanBlocks(scan_from_, strip, to);
+    scan_from_ = to;
   }
-  if (size_ - scan_from_ <= kLookahead) return;
-  const std::size_t blocks = (size_ - scan_from_ - kLookahead) / kBlock;
-  ScanBlocks(scan_from_, blocks, scan_from_ + blocks * kBlock);
-  scan_from_ += blocks * kBlock;
 }
 
-// The masks of every block from `from` to the end of the bytes. A stretch that holds a NUL or a
-// byte 26 is rewritten by the careful path first, from that byte to the end; the block before
-// it is looked at again, since its last candidates reach into the rewritten bytes.
-void CallerLogScan::FindMasks(std::size_t from) {
+std::size_t CallerLogScan::BlocksAvailable(bool all) const {
+  if (size_ <= scan_from_) return 0;
+  if (all) return BlocksFor(size_ - scan_from_);
+  return size_ - scan_from_ <= kLookahead ? 0 : (size_ - scan_from_ - kLookahead) / kBlock;
+}
+
+// The masks of up to `wanted` blocks from `from`. A stretch that holds a NUL or a byte 26 is
+// rewritten by the careful path first, from that byte to the end of the bytes; the block before
+// it is looked at again, since its last candidates reach into the rewritten bytes. (A strip's
+// first block was the block after the strip before, so its rare bytes were rewritten then.)
+void CallerLogScan::FindMasks(std::size_t from, std::size_t wanted) {
   std::memset(buffer_ + size_, kFiller, kPadding);
-  std::size_t blocks = BlocksFor(size_ - from);
+  std::size_t blocks = std::min(wanted, BlocksFor(size_ - from));
   kernel_.find(tables_.fingerprints, buffer_ + from, blocks, masks_.get());
   for (std::size_t b = 0; b < blocks; ++b) {
     if (masks_[b].rare == 0) continue;
@@ -164,7 +177,7 @@ void CallerLogScan::FindMasks(std::size_t from) {
         start + normalizer_.Normalize(buffer_ + start, size_ - start, buffer_[start - 1] == '\r');
     std::memset(buffer_ + size_, kFiller, kPadding);
     const std::size_t again = b == 0 ? 0 : b - 1;
-    blocks = BlocksFor(size_ - from);
+    blocks = std::min(wanted, BlocksFor(size_ - from));
     if (blocks > again) {
       kernel_.find(tables_.fingerprints, buffer_ + from + again * kBlock, blocks - again,
                    masks_.get() + again);

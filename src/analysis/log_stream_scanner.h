@@ -56,7 +56,8 @@ class CallerLogScan {
 
  private:
   void ScanAvailable(bool all);
-  void FindMasks(std::size_t from);
+  std::size_t BlocksAvailable(bool all) const;
+  void FindMasks(std::size_t from, std::size_t wanted);
   void ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to);
   void ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to);
   // The loop over candidates, where nearly all the time goes, with bits counted in software or

@@ -72,6 +72,21 @@ TEST(CallerLogScan, EveryBlockSizeGivesTheResultOfTheLineRule) {
   }
 }
 
+// The scan looks at the log a few kilobytes at a time; a NUL or a 26 just before, on or after such
+// a border rewrites bytes that candidates on the other side of it reach.
+TEST(CallerLogScan, RareBytesNearTheBordersOfWhatIsScannedAtOnce) {
+  for (std::size_t pad = 3950; pad <= 4250; ++pad) {
+    const std::string log = std::string(pad, 'z') +
+                            "Downl\0oaded Read\0 Bulletin\r\nbaud on Node 3\0\r\n"
+                            "at 2400\0 0 logged off at 08-26-94 12:34.\r\nCall 1 for the Day.\x1a"
+                            "Call 1 for the Day.\r\n"s;
+    const Result expected = LineByLine(log);
+    for (const CandidateKernel* kernel : Kernels()) {
+      ASSERT_EQ(Streamed(log, 65536, *kernel), expected) << kernel->name << " pad " << pad;
+    }
+  }
+}
+
 // Random logs of the bytes that the rules care about: phrase pieces, markers, dates, CR, LF,
 // NUL and byte 26.
 std::string RandomLog(std::mt19937& random) {
