@@ -69,11 +69,14 @@ PhraseIndex::Entry PhraseIndex::MakeEntry(int phrase) const {
   entry.text = text.data();
   entry.size = static_cast<std::uint8_t>(text.size());
   entry.rate = phrases_[phrase].rate;
-  const std::size_t n = std::min<std::size_t>(text.size(), 32);
-  const auto u = [](std::size_t v) { return static_cast<std::uint8_t>(v); };
-  entry.at = {0, u(n > 8 ? n - 8 : 0), u(n > 16 ? 8 : 0), u(n > 16 ? n - 16 : 0)};
-  entry.mask = LowBytes(n);
-  for (int w = 0; w < 4; ++w) entry.words[w] = Word(text, entry.at[w]) & entry.mask;
+  const std::size_t compared = std::min(text.size(), entry.bytes.size());
+  for (std::size_t i = 0; i < compared; ++i) {
+    entry.bytes[i] = static_cast<std::uint8_t>(text[i]);
+    entry.mask[i] = 0xff;
+  }
+  if (entry.rate && text.size() < entry.no_digit.size()) entry.no_digit[text.size()] = 0xff;
+  entry.slow =
+      text.size() > entry.bytes.size() || (entry.rate && text.size() >= entry.no_digit.size());
   return entry;
 }
 

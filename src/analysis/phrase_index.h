@@ -10,6 +10,12 @@
 
 #include "analysis/phrase_table.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 namespace quorlen {
 
 // Tells, at a place in a log, which phrase of a table begins there, with two table lookups and
@@ -49,25 +55,24 @@ class PhraseIndex {
   static constexpr std::int8_t kNone = -1;
   static constexpr std::int8_t kCompareAll = -2;
 
-  // A phrase of up to 32 bytes compared as four 64-bit words, at its start, at its end and, for
-  // longer ones, between (a word it does not need compares its start again); a shorter phrase
-  // than eight bytes has them masked. A longer phrase than 32 bytes is compared byte by byte too.
-  // A rate must not be followed by a digit.
+  // A phrase compared with the first 32 bytes of a place under a mask, and for a rate the byte
+  // after it, which must not be a digit. A longer phrase and a rate of 16 bytes or more are slow:
+  // they are compared byte by byte.
   struct Entry {
-    std::array<std::uint64_t, 4> words{1, 1, 1, 1};
-    std::uint64_t mask = 0;  // nothing matches an empty slot's entry
-    std::array<std::uint8_t, 4> at{};
+    alignas(16) std::array<std::uint8_t, 32> bytes{1};  // nothing matches an empty slot's entry
+    alignas(16) std::array<std::uint8_t, 32> mask{};
+    alignas(16) std::array<std::uint8_t, 16> no_digit{};
     std::int16_t phrase = kNoMatch;
     std::uint8_t size = 0;
     bool rate = false;
+    bool slow = false;
     const char* text = nullptr;
 
+    // Whether the phrase does not begin at p, without a branch on the bytes; not for slow ones.
+    bool Mismatch(const char* p) const;
     bool Matches(const char* p) const {
-      const std::uint64_t differ =
-          ((Load64(p + at[0]) & mask) ^ words[0]) | ((Load64(p + at[1]) & mask) ^ words[1]) |
-          ((Load64(p + at[2]) & mask) ^ words[2]) | ((Load64(p + at[3]) & mask) ^ words[3]);
-      if (differ != 0) return false;
-      if (size > 32 && std::memcmp(p, text, size) != 0) return false;
+      if (!slow) return !Mismatch(p);
+      if (std::memcmp(p, text, size) != 0) return false;
       return !rate || static_cast<unsigned char>(p[size] - '0') > 9;
     }
   };
@@ -138,6 +143,40 @@ class PhraseIndex::Lookup {
 };
 
 inline PhraseIndex::Lookup PhraseIndex::lookup() const { return Lookup(*this); }
+
+#if defined(__SSE2__)
+inline bool PhraseIndex::Entry::Mismatch(const char* p) const {
+  const auto at = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
+  const __m128i first = at(p);
+  const __m128i differ = _mm_or_si128(
+      _mm_xor_si128(_mm_and_si128(first, at(mask.data())), at(bytes.data())),
+      _mm_xor_si128(_mm_and_si128(at(p + 16), at(mask.data() + 16)), at(bytes.data() + 16)));
+  const __m128i from_zero = _mm_sub_epi8(first, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
+  const __m128i wrong = _mm_or_si128(differ, _mm_and_si128(digit, at(no_digit.data())));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(wrong, _mm_setzero_si128())) != 0xffff;
+}
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+inline bool PhraseIndex::Entry::Mismatch(const char* p) const {
+  const auto at = [](const void* q) { return vld1q_u8(static_cast<const std::uint8_t*>(q)); };
+  const uint8x16_t first = at(p);
+  const uint8x16_t differ =
+      vorrq_u8(veorq_u8(vandq_u8(first, at(mask.data())), at(bytes.data())),
+               veorq_u8(vandq_u8(at(p + 16), at(mask.data() + 16)), at(bytes.data() + 16)));
+  const uint8x16_t digit = vcleq_u8(vsubq_u8(first, vdupq_n_u8('0')), vdupq_n_u8(9));
+  return vmaxvq_u8(vorrq_u8(differ, vandq_u8(digit, at(no_digit.data())))) != 0;
+}
+#else
+inline bool PhraseIndex::Entry::Mismatch(const char* p) const {
+  const auto word = [](const std::uint8_t* q) { return Load64(reinterpret_cast<const char*>(q)); };
+  std::uint64_t differ = 0;
+  for (int w = 0; w < 4; ++w) {
+    differ |= (Load64(p + 8 * w) & word(mask.data() + 8 * w)) ^ word(bytes.data() + 8 * w);
+  }
+  const bool digit_after = static_cast<unsigned char>(p[size] - '0') <= 9;
+  return (differ != 0) | (rate & digit_after);
+}
+#endif
 
 }  // namespace quorlen
 
