@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <set>
 #include <string>
+
+#include "analysis/sampled_candidates.h"
 
 namespace quorlen {
 
@@ -13,6 +16,7 @@ namespace {
 // where the phrase is shorter.
 using Prefix = std::array<int, Fingerprints::kPlaces>;  // -1: any byte
 constexpr int kAny = -1;
+constexpr std::size_t kBlockBytes = 64;
 
 // How many byte triples a bucket lets through as candidates.
 double Admitted(const std::array<std::array<std::uint16_t, 2>, Fingerprints::kPlaces>& nibbles) {
@@ -94,23 +98,20 @@ Fingerprints::Fingerprints(std::span<const Phrase> phrases) {
       }
     }
   }
-  for (const Prefix& prefix : prefixes) {
-    for (int place = 0; place < kPlaces; ++place) {
-      std::vector<char>& at = bytes_at[place];
-      if (prefix[place] == kAny) {
-        at.clear();
-        for (int c = 0; c < 256; ++c) at.push_back(static_cast<char>(c));
-      } else if (std::find(at.begin(), at.end(), static_cast<char>(prefix[place])) == at.end()) {
-        at.push_back(static_cast<char>(prefix[place]));
-      }
-    }
-    for (int first = 0; first < 256; ++first) {
-      for (int second = 0; second < 256; ++second) {
-        if ((prefix[0] == kAny || prefix[0] == first) &&
-            (prefix[1] == kAny || prefix[1] == second)) {
-          first_pairs[static_cast<std::size_t>(first * 256 + second)] = 1;
-        }
-      }
+  AddGrams(texts);
+}
+
+void Fingerprints::AddGrams(std::span<const std::string_view> texts) {
+  std::size_t shortest = texts.front().size();
+  for (const std::string_view text : texts) shortest = std::min(shortest, text.size());
+  const std::size_t gram = std::min<std::size_t>(4, shortest);
+  stride = static_cast<int>(std::min<std::size_t>(8, shortest - gram + 1));
+  gram_mask = gram == 4 ? ~std::uint32_t{0} : (std::uint32_t{1} << (8 * gram)) - 1;
+  for (const std::string_view text : texts) {
+    for (int j = 0; j < stride; ++j) {
+      std::uint32_t bytes = 0;
+      std::memcpy(&bytes, text.data() + j, gram);
+      gram_starts[SlotOfGram(bytes)] |= static_cast<std::uint8_t>(1u << (stride - 1 - j));
     }
   }
 }
@@ -120,24 +121,65 @@ const Fingerprints& Fingerprints::Standard() {
   return fingerprints;
 }
 
-// Byte by byte: a position whose first two bytes begin a phrase. The bytes of the line rules are
-// found in a loop of their own, which the compiler turns into vector code where it can.
+// A looked-up position x marks the places x - j where a phrase may begin; most positions mark
+// none. Places before the data belong to the blocks before, places after it to those after.
+void FindCandidatesByAnyStride(const Fingerprints& f, const char* data, std::size_t blocks,
+                               BlockMasks* masks) {
+  for (std::size_t b = 0; b < blocks; ++b) masks[b].candidates = 0;
+  const auto stride = static_cast<std::size_t>(f.stride);
+  const std::size_t end = kBlockBytes * blocks;
+  for (std::size_t x = 0; x < end + stride - 1; x += stride) {
+    std::uint32_t gram;
+    std::memcpy(&gram, data + x, sizeof gram);
+    std::uint32_t starts = f.gram_starts[Fingerprints::SlotOfGram(gram & f.gram_mask)];
+    for (; starts != 0; starts &= starts - 1) {
+      const std::size_t place = x + static_cast<std::size_t>(std::countr_zero(starts));
+      // The place x - j, as bit stride - 1 - j stands for it; below stride - 1 it is before the
+      // data.
+      if (place < stride - 1 || place - (stride - 1) >= end) continue;
+      const std::size_t at = place - (stride - 1);
+      masks[at / kBlockBytes].candidates |= std::uint64_t{1} << (at % kBlockBytes);
+    }
+  }
+}
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kLowSevenBits = 0x7f7f7f7f7f7f7f7fu;
+
+// Bit 7 of each byte of the word that equals `byte`.
+std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (byte * kOnes);
+  return ~(((x & kLowSevenBits) + kLowSevenBits) | x | kLowSevenBits);
+}
+
+// Bit 7 of each byte, gathered into the low eight bits.
+std::uint64_t Gathered(std::uint64_t high_bits) {
+  return ((high_bits >> 7) * 0x0102040810204080u) >> 56;
+}
+
+}  // namespace
+
+// Eight bytes at a time: a word holds a byte of the line rules only where some byte is below 27,
+// which one subtraction tells, and most words hold none.
 void FindCandidatesPortably(const Fingerprints& f, const char* data, std::size_t blocks,
                             BlockMasks* masks) {
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data + 64 * b);
-    std::uint64_t candidates = 0;
-    for (int i = 0; i < 64; ++i) {
-      candidates |= std::uint64_t{f.first_pairs[p[i] * 256u + p[i + 1]]} << i;
-    }
+  FindSampledCandidates(f, data, blocks, masks, [&f](const char* block, BlockMasks& m) {
     std::uint64_t cr = 0, lf = 0, rare = 0;
-    for (int i = 0; i < 64; ++i) {
-      cr |= std::uint64_t{p[i] == '\r'} << i;
-      lf |= std::uint64_t{p[i] == '\n'} << i;
-      rare |= std::uint64_t{p[i] == 0 || p[i] == 26} << i;
+    for (int word = 0; word < 8; ++word) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, block + 8 * word, sizeof bytes);
+      if (((bytes - 27 * kOnes) & ~bytes & ~kLowSevenBits) == 0) continue;
+      cr |= Gathered(BytesEqual(bytes, '\r')) << (8 * word);
+      lf |= Gathered(BytesEqual(bytes, '\n')) << (8 * word);
+      rare |= Gathered(BytesEqual(bytes, 0) | BytesEqual(bytes, 26)) << (8 * word);
     }
-    masks[b] = {candidates, cr, lf, rare};
-  }
+    m.cr = cr;
+    m.lf = lf;
+    m.rare = rare;
+    return PlacesMarkedBy(f, block, 16);
+  });
 }
 
 namespace {

@@ -35,13 +35,24 @@ struct Fingerprints {
 
   std::array<std::array<std::uint8_t, 16>, kPlaces> low{};
   std::array<std::array<std::uint8_t, 16>, kPlaces> high{};
-  // The bytes that stand at each place of some fingerprint.
-  std::array<std::vector<char>, kPlaces> bytes_at;
-  // 1 for each pair of first two bytes, at first * 256 + second.
-  std::array<std::uint8_t, 65536> first_pairs{};
+
+  // For the kernels without a byte shuffle: every stride-th position of a log is looked up by its
+  // first gram bytes in a table that tells, as bit stride - 1 - j, whether some phrase holds those
+  // bytes at its byte j, for j below the stride. A phrase is at least stride + gram - 1 bytes
+  // long, so one of its first stride bytes is looked up.
+  static constexpr std::uint32_t kGramMultiplier = 0x9e3779b1u;
+  static std::size_t SlotOfGram(std::uint32_t gram) {
+    return static_cast<std::size_t>((gram * kGramMultiplier) >> 16);
+  }
+  int stride = 1;
+  std::uint32_t gram_mask = 0;
+  std::array<std::uint8_t, 65536> gram_starts{};
+
+ private:
+  void AddGrams(std::span<const std::string_view> texts);
 };
 
-// Fills masks[0, blocks) for data[0, 64 * blocks); reads up to two bytes beyond.
+// Fills masks[0, blocks) for data[0, 64 * blocks); reads up to 16 bytes beyond.
 using KernelFunction = void (*)(const Fingerprints& fingerprints, const char* data,
                                 std::size_t blocks, BlockMasks* masks);
 

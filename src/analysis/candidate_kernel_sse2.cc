@@ -1,4 +1,5 @@
 #include "analysis/candidate_kernel.h"
+#include "analysis/sampled_candidates.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -10,60 +11,40 @@ namespace {
 
 std::uint64_t Mask(__m128i lanes) { return static_cast<std::uint32_t>(_mm_movemask_epi8(lanes)); }
 
-// Without a byte shuffle, each place is a set of bytes compared one by one: a position may begin
-// a phrase when each of its first three bytes stands at that place in some fingerprint.
-struct ByteSets {
-  static constexpr std::size_t kMostBytes = 32;
-  __m128i bytes[Fingerprints::kPlaces][kMostBytes];
-  int count[Fingerprints::kPlaces] = {};
-  bool any[Fingerprints::kPlaces] = {};
-};
-
-ByteSets SetsOf(const Fingerprints& f) {
-  ByteSets sets;
-  for (int place = 0; place < Fingerprints::kPlaces; ++place) {
-    const std::vector<char>& at = f.bytes_at[place];
-    sets.any[place] = at.size() > ByteSets::kMostBytes;
-    if (sets.any[place]) continue;
-    for (const char c : at) sets.bytes[place][sets.count[place]++] = _mm_set1_epi8(c);
-  }
-  return sets;
-}
-
-__m128i InSet(const ByteSets& sets, int place, __m128i v) {
-  if (sets.any[place]) return _mm_set1_epi8(-1);
-  __m128i in = _mm_setzero_si128();
-  for (int i = 0; i < sets.count[place]; ++i) {
-    in = _mm_or_si128(in, _mm_cmpeq_epi8(v, sets.bytes[place][i]));
-  }
-  return in;
-}
-
-void Scan16(const ByteSets& sets, const char* p, int shift, BlockMasks& block) {
+// The bytes of the line rules in 16 bytes, and what their four looked-up positions (the four
+// 32-bit words, multiplied two at a time) mark, as the low 16 bits.
+std::uint64_t Scan16(const Fingerprints& f, const char* p, int shift, BlockMasks& block) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i candidates = InSet(sets, 0, v);
-  for (int place = 1; place < Fingerprints::kPlaces; ++place) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + place));
-    candidates = _mm_and_si128(candidates, InSet(sets, place, w));
-  }
-  const __m128i zero = _mm_setzero_si128();
-  block.candidates |= Mask(candidates) << shift;
   block.cr |= Mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << shift;
   block.lf |= Mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
-  block.rare |= Mask(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, _mm_set1_epi8(26))))
+  block.rare |= Mask(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(26))))
                 << shift;
+  // The slot is bits 16 to 31 of the low half of each product: 16-bit lanes 1 and 5.
+  const __m128i multiplier = _mm_set1_epi32(static_cast<int>(Fingerprints::kGramMultiplier));
+  const __m128i even = _mm_mul_epu32(v, multiplier);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), multiplier);
+  const auto marks = [&f](int slot) {
+    return std::uint64_t{f.gram_starts[static_cast<unsigned>(slot)]};
+  };
+  return marks(_mm_extract_epi16(even, 1)) | marks(_mm_extract_epi16(odd, 1)) << 4 |
+         marks(_mm_extract_epi16(even, 5)) << 8 | marks(_mm_extract_epi16(odd, 5)) << 12;
 }
 
 }  // namespace
 
+// Without a byte shuffle a vector cannot look up nibbles, so the candidates come from sampled
+// positions; the vectors find the bytes of the line rules.
 void FindCandidatesSse2(const Fingerprints& f, const char* data, std::size_t blocks,
                         BlockMasks* masks) {
-  const ByteSets sets = SetsOf(f);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    BlockMasks block{0, 0, 0, 0};
-    for (int part = 0; part < 4; ++part) Scan16(sets, data + 64 * b + 16 * part, 16 * part, block);
-    masks[b] = block;
-  }
+  FindSampledCandidates(f, data, blocks, masks, [&f](const char* block, BlockMasks& m) {
+    m.cr = m.lf = m.rare = 0;
+    std::uint64_t marks = 0;
+    for (int part = 0; part < 4; ++part) {
+      marks |= Scan16(f, block + 16 * part, 16 * part, m) << (16 * part);
+    }
+    return marks;
+  });
 }
 
 }  // namespace quorlen
