@@ -110,7 +110,9 @@ void Fingerprints::AddGrams(std::span<const std::string_view> texts) {
   for (const std::string_view text : texts) {
     for (int j = 0; j < stride; ++j) {
       std::uint32_t bytes = 0;
-      std::memcpy(&bytes, text.data() + j, gram);
+      for (std::size_t i = 0; i < gram; ++i) {
+        bytes |= std::uint32_t{static_cast<unsigned char>(text[j + i])} << (8 * i);
+      }
       gram_starts[SlotOfGram(bytes)] |= static_cast<std::uint8_t>(1u << (stride - 1 - j));
     }
   }
@@ -129,8 +131,7 @@ void FindCandidatesByAnyStride(const Fingerprints& f, const char* data, std::siz
   const auto stride = static_cast<std::size_t>(f.stride);
   const std::size_t end = kBlockBytes * blocks;
   for (std::size_t x = 0; x < end + stride - 1; x += stride) {
-    std::uint32_t gram;
-    std::memcpy(&gram, data + x, sizeof gram);
+    const std::uint32_t gram = Fingerprints::FourBytesAt(data + x);
     std::uint32_t starts = f.gram_starts[Fingerprints::SlotOfGram(gram & f.gram_mask)];
     for (; starts != 0; starts &= starts - 1) {
       const std::size_t place = x + static_cast<std::size_t>(std::countr_zero(starts));
@@ -170,6 +171,8 @@ void FindCandidatesPortably(const Fingerprints& f, const char* data, std::size_t
     for (int word = 0; word < 8; ++word) {
       std::uint64_t bytes;
       std::memcpy(&bytes, block + 8 * word, sizeof bytes);
+      // The first byte lowest, as the gathering below takes them.
+      if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
       if (((bytes - 27 * kOnes) & ~bytes & ~kLowSevenBits) == 0) continue;
       cr |= Gathered(BytesEqual(bytes, '\r')) << (8 * word);
       lf |= Gathered(BytesEqual(bytes, '\n')) << (8 * word);

@@ -41,6 +41,11 @@ struct Fingerprints {
   // bytes at its byte j, for j below the stride. A phrase is at least stride + gram - 1 bytes
   // long, so one of its first stride bytes is looked up.
   static constexpr std::uint32_t kGramMultiplier = 0x9e3779b1u;
+  // Four bytes from p, the first lowest, whatever the byte order of the machine.
+  static std::uint32_t FourBytesAt(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return u[0] | std::uint32_t{u[1]} << 8 | std::uint32_t{u[2]} << 16 | std::uint32_t{u[3]} << 24;
+  }
   static std::size_t SlotOfGram(std::uint32_t gram) {
     return static_cast<std::size_t>((gram * kGramMultiplier) >> 16);
   }

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "analysis/candidate_kernel.h"
 
@@ -23,8 +22,7 @@ void FindCandidatesByAnyStride(const Fingerprints& f, const char* data, std::siz
 inline std::uint64_t PlacesMarkedBy(const Fingerprints& f, const char* block, int positions) {
   std::uint64_t marks = 0;
   for (int i = 0; i < positions; ++i) {
-    std::uint32_t gram;
-    std::memcpy(&gram, block + 4 * i, sizeof gram);
+    const std::uint32_t gram = Fingerprints::FourBytesAt(block + 4 * i);
     marks |= std::uint64_t{f.gram_starts[Fingerprints::SlotOfGram(gram & f.gram_mask)]} << (4 * i);
   }
   return marks;
