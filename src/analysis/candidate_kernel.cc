@@ -16,7 +16,6 @@ namespace {
 // where the phrase is shorter.
 using Prefix = std::array<int, Fingerprints::kPlaces>;  // -1: any byte
 constexpr int kAny = -1;
-constexpr std::size_t kBlockBytes = 64;
 
 // How many byte triples a bucket lets through as candidates.
 double Admitted(const std::array<std::array<std::uint16_t, 2>, Fingerprints::kPlaces>& nibbles) {

@@ -15,6 +15,7 @@ namespace quorlen {
 // What one 64-byte block of a log holds, a bit for each byte: where a phrase may begin (a superset
 // of where one does), its CRs, its line feeds, and the NUL and 26 bytes that only the careful path
 // of the line rules handles.
+inline constexpr std::size_t kBlockBytes = 64;
 struct BlockMasks {
   std::uint64_t candidates;
   std::uint64_t cr;

@@ -11,7 +11,7 @@ namespace quorlen {
 
 namespace {
 
-constexpr std::size_t kBlock = 64;
+constexpr std::size_t kBlock = kBlockBytes;
 // Bytes kept before the scan start: more than a record's last 15 bytes and the line end before.
 constexpr std::size_t kHistory = 64;
 // Bytes kept after the scan end, so that a candidate there can be confirmed in place.
@@ -139,6 +139,8 @@ void CallerLogScan::Finish() {
 // Scans the whole blocks that have their lookahead behind them, or with `all` everything, a strip
 // at a time: its bytes are still in the first-level cache when its candidates are confirmed.
 void CallerLogScan::ScanAvailable(bool all) {
+  // What the kernels read past the bytes; the careful path fills it again where it shortens them.
+  std::memset(buffer_ + size_, kFiller, kPadding);
   for (;;) {
     std::size_t blocks = BlocksAvailable(all);
     if (blocks == 0) return;
@@ -166,7 +168,6 @@ std::size_t CallerLogScan::BlocksAvailable(bool all) const {
 // it is looked at again, since its last candidates reach into the rewritten bytes. (A strip's
 // first block was the block after the strip before, so its rare bytes were rewritten then.)
 void CallerLogScan::FindMasks(std::size_t from, std::size_t wanted) {
-  std::memset(buffer_ + size_, kFiller, kPadding);
   std::size_t blocks = std::min(wanted, BlocksFor(size_ - from));
   kernel_.find(tables_.fingerprints, buffer_ + from, blocks, masks_.get());
   for (std::size_t b = 0; b < blocks; ++b) {

@@ -34,16 +34,15 @@ inline std::uint64_t PlacesMarkedBy(const Fingerprints& f, const char* block, in
 template <typename ScanBlock>
 void FindSampledCandidates(const Fingerprints& f, const char* data, std::size_t blocks,
                            BlockMasks* masks, ScanBlock scan) {
-  constexpr std::size_t kBlock = 64;
   if (blocks == 0) return;
   if (f.stride != 4) {
-    for (std::size_t b = 0; b < blocks; ++b) scan(data + kBlock * b, masks[b]);
+    for (std::size_t b = 0; b < blocks; ++b) scan(data + kBlockBytes * b, masks[b]);
     FindCandidatesByAnyStride(f, data, blocks, masks);
     return;
   }
   std::uint64_t marks = scan(data, masks[0]);
   for (std::size_t b = 0; b < blocks; ++b) {
-    const char* const next_block = data + kBlock * (b + 1);
+    const char* const next_block = data + kBlockBytes * (b + 1);
     // Past the last block only its first position marks places before it.
     const std::uint64_t next =
         b + 1 < blocks ? scan(next_block, masks[b + 1]) : PlacesMarkedBy(f, next_block, 1);
