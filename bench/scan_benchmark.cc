@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "analysis/log_stream_scanner.h"
+#include "analysis/caller_log_scan.h"
 #include "analysis/scan_log_line.h"
 
 namespace quorlen {

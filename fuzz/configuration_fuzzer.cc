@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver/configuration.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 #include "support/memory_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

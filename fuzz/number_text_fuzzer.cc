@@ -8,7 +8,7 @@
 
 #include "runtime/number_reading.h"
 #include "runtime/number_text.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorlen;

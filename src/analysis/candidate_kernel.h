@@ -1,14 +1,13 @@
 #ifndef QUORLEN_ANALYSIS_CANDIDATE_KERNEL_H_
 #define QUORLEN_ANALYSIS_CANDIDATE_KERNEL_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
-#include <vector>
 
-#include "analysis/phrase_table.h"
+#include "analysis/fingerprints.h"
 
 namespace quorlen {
 
@@ -21,41 +20,6 @@ struct BlockMasks {
   std::uint64_t cr;
   std::uint64_t lf;
   std::uint64_t rare;
-};
-
-// The first three bytes of every phrase, as the kernels look them up, derived from the phrase
-// table. Each fingerprint is in one of eight buckets of look-alikes; a position may begin a phrase
-// of bucket b when bit b survives the lookups of each place's low and high nibble.
-struct Fingerprints {
-  static constexpr int kPlaces = 3;
-  static constexpr int kBuckets = 8;
-
-  // The record marker counts as a phrase.
-  explicit Fingerprints(std::span<const Phrase> phrases);
-  static const Fingerprints& Standard();
-
-  std::array<std::array<std::uint8_t, 16>, kPlaces> low{};
-  std::array<std::array<std::uint8_t, 16>, kPlaces> high{};
-
-  // For the kernels without a byte shuffle: every stride-th position of a log is looked up by its
-  // first gram bytes in a table that tells, as bit stride - 1 - j, whether some phrase holds those
-  // bytes at its byte j, for j below the stride. A phrase is at least stride + gram - 1 bytes
-  // long, so one of its first stride bytes is looked up.
-  static constexpr std::uint32_t kGramMultiplier = 0x9e3779b1u;
-  // Four bytes from p, the first lowest, whatever the byte order of the machine.
-  static std::uint32_t FourBytesAt(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return u[0] | std::uint32_t{u[1]} << 8 | std::uint32_t{u[2]} << 16 | std::uint32_t{u[3]} << 24;
-  }
-  static std::size_t SlotOfGram(std::uint32_t gram) {
-    return static_cast<std::size_t>((gram * kGramMultiplier) >> 16);
-  }
-  int stride = 1;
-  std::uint32_t gram_mask = 0;
-  std::array<std::uint8_t, 65536> gram_starts{};
-
- private:
-  void AddGrams(std::span<const std::string_view> texts);
 };
 
 // Fills masks[0, blocks) for data[0, 64 * blocks); reads up to 16 bytes beyond.
@@ -77,7 +41,9 @@ const CandidateKernel* KernelNamed(std::string_view name);
 // The names of the kernels this processor runs, joined by blanks.
 std::string KernelsThatRunHere();
 
-// The kernels, each in a file of its own.
+// The kernels, each in a file of its own: the portable one and the sampled ones
+// (sampled_candidates.h) without a byte shuffle, the nibble look-up (nibble_candidates.h) for the
+// instruction sets that have one.
 void FindCandidatesPortably(const Fingerprints& f, const char* data, std::size_t blocks,
                             BlockMasks* masks);
 void FindCandidatesSse2(const Fingerprints& f, const char* data, std::size_t blocks,

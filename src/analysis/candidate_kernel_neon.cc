@@ -1,56 +1,41 @@
 #include "analysis/candidate_kernel.h"
+#include "analysis/processor.h"
 
 #if defined(__aarch64__)
 
 #include <arm_neon.h>
 
+// Every aarch64 processor has NEON: no target region is needed.
+#include "analysis/nibble_candidates.h"
+
 namespace quorlen {
 
 namespace {
 
-struct Tables {
-  uint8x16_t low[Fingerprints::kPlaces];
-  uint8x16_t high[Fingerprints::kPlaces];
-};
-
-// A bit for each of the 16 lanes that are all ones, as x86's movemask gives.
-std::uint64_t Mask(uint8x16_t lanes) {
-  static const uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-  const uint8x16_t bits = vandq_u8(lanes, vld1q_u8(kBits));
-  return vaddv_u8(vget_low_u8(bits)) | (std::uint64_t{vaddv_u8(vget_high_u8(bits))} << 8);
-}
-
-// The same nibble lookups as the other vector kernels, 16 positions a step.
-void Scan16(const Tables& t, const char* p, int shift, BlockMasks& block) {
-  const uint8x16_t nibble = vdupq_n_u8(0x0f);
-  const uint8x16_t v = vld1q_u8(reinterpret_cast<const uint8_t*>(p));
-  uint8x16_t buckets = vdupq_n_u8(0xff);
-  for (int place = 0; place < Fingerprints::kPlaces; ++place) {
-    const uint8x16_t w = place == 0 ? v : vld1q_u8(reinterpret_cast<const uint8_t*>(p + place));
-    const uint8x16_t lo = vqtbl1q_u8(t.low[place], vandq_u8(w, nibble));
-    const uint8x16_t hi = vqtbl1q_u8(t.high[place], vshrq_n_u8(w, 4));
-    buckets = vandq_u8(buckets, vandq_u8(lo, hi));
+struct Neon {
+  using Vector = uint8x16_t;
+  static constexpr int kLanes = 16;
+  static Vector Load(const char* p) { return vld1q_u8(reinterpret_cast<const uint8_t*>(p)); }
+  static Vector Table(const std::array<std::uint8_t, 16>& t) { return vld1q_u8(t.data()); }
+  static Vector Splat(char byte) { return vdupq_n_u8(static_cast<uint8_t>(byte)); }
+  static Vector And(Vector a, Vector b) { return vandq_u8(a, b); }
+  static Vector Or(Vector a, Vector b) { return vorrq_u8(a, b); }
+  static Vector Equal(Vector a, Vector b) { return vceqq_u8(a, b); }
+  static Vector HighNibbles(Vector v) { return vshrq_n_u8(v, 4); }
+  static Vector Lookup(Vector table, Vector index) { return vqtbl1q_u8(table, index); }
+  // As x86's movemask gives it.
+  static std::uint64_t Mask(Vector lanes) {
+    static const uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t bits = vandq_u8(lanes, vld1q_u8(kBits));
+    return vaddv_u8(vget_low_u8(bits)) | (std::uint64_t{vaddv_u8(vget_high_u8(bits))} << 8);
   }
-  block.candidates |= Mask(vtstq_u8(buckets, buckets)) << shift;
-  block.cr |= Mask(vceqq_u8(v, vdupq_n_u8('\r'))) << shift;
-  block.lf |= Mask(vceqq_u8(v, vdupq_n_u8('\n'))) << shift;
-  block.rare |= Mask(vorrq_u8(vceqq_u8(v, vdupq_n_u8(0)), vceqq_u8(v, vdupq_n_u8(26)))) << shift;
-}
+};
 
 }  // namespace
 
 void FindCandidatesNeon(const Fingerprints& f, const char* data, std::size_t blocks,
                         BlockMasks* masks) {
-  Tables t;
-  for (int place = 0; place < Fingerprints::kPlaces; ++place) {
-    t.low[place] = vld1q_u8(f.low[place].data());
-    t.high[place] = vld1q_u8(f.high[place].data());
-  }
-  for (std::size_t b = 0; b < blocks; ++b) {
-    BlockMasks block{0, 0, 0, 0};
-    for (int part = 0; part < 4; ++part) Scan16(t, data + 64 * b + 16 * part, 16 * part, block);
-    masks[b] = block;
-  }
+  NibbleCandidates<Neon>(f).FindAll(data, blocks, masks);
 }
 
 }  // namespace quorlen

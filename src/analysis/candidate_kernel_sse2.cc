@@ -1,7 +1,8 @@
 #include "analysis/candidate_kernel.h"
+#include "analysis/processor.h"
 #include "analysis/sampled_candidates.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QUORLEN_X86)
 
 #include <emmintrin.h>
 

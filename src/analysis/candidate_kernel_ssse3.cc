@@ -1,60 +1,43 @@
 #include "analysis/candidate_kernel.h"
+#include "analysis/processor.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(QUORLEN_X86)
 
 #include <immintrin.h>
+
+QUORLEN_BEGIN_TARGET("ssse3")
+#include "analysis/nibble_candidates.h"
 
 namespace quorlen {
 
 namespace {
 
-struct Tables {
-  __m128i low[Fingerprints::kPlaces];
-  __m128i high[Fingerprints::kPlaces];
-};
-
-__attribute__((target("ssse3"))) std::uint64_t Mask(__m128i lanes) {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(lanes));
-}
-
-// The nibble lookups of the AVX2 kernel, 16 positions a step, for the processors before AVX2
-// that have the byte shuffle.
-__attribute__((target("ssse3"))) void Scan16(const Tables& t, const char* p, int shift,
-                                             BlockMasks& block) {
-  const __m128i nibble = _mm_set1_epi8(0x0f);
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i buckets = _mm_set1_epi8(-1);
-  for (int place = 0; place < Fingerprints::kPlaces; ++place) {
-    const __m128i w = place == 0 ? v : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + place));
-    const __m128i lo = _mm_shuffle_epi8(t.low[place], _mm_and_si128(w, nibble));
-    const __m128i hi = _mm_shuffle_epi8(t.high[place], _mm_and_si128(_mm_srli_epi16(w, 4), nibble));
-    buckets = _mm_and_si128(buckets, _mm_and_si128(lo, hi));
+// For the processors before AVX2 that have the byte shuffle.
+struct Ssse3 {
+  using Vector = __m128i;
+  static constexpr int kLanes = 16;
+  static Vector Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static Vector Table(const std::array<std::uint8_t, 16>& t) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data()));
   }
-  const __m128i zero = _mm_setzero_si128();
-  const std::uint64_t none = Mask(_mm_cmpeq_epi8(buckets, zero));
-  block.candidates |= (~none & 0xffffu) << shift;
-  block.cr |= Mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << shift;
-  block.lf |= Mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << shift;
-  block.rare |= Mask(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, _mm_set1_epi8(26))))
-                << shift;
-}
+  static Vector Splat(char byte) { return _mm_set1_epi8(byte); }
+  static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+  static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+  static Vector HighNibbles(Vector v) { return And(_mm_srli_epi16(v, 4), Splat(0x0f)); }
+  static Vector Lookup(Vector table, Vector index) { return _mm_shuffle_epi8(table, index); }
+  static std::uint64_t Mask(Vector v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+};
 
 }  // namespace
 
-__attribute__((target("ssse3"))) void FindCandidatesSsse3(const Fingerprints& f, const char* data,
-                                                          std::size_t blocks, BlockMasks* masks) {
-  Tables t;
-  for (int place = 0; place < Fingerprints::kPlaces; ++place) {
-    t.low[place] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.low[place].data()));
-    t.high[place] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.high[place].data()));
-  }
-  for (std::size_t b = 0; b < blocks; ++b) {
-    BlockMasks block{0, 0, 0, 0};
-    for (int part = 0; part < 4; ++part) Scan16(t, data + 64 * b + 16 * part, 16 * part, block);
-    masks[b] = block;
-  }
+void FindCandidatesSsse3(const Fingerprints& f, const char* data, std::size_t blocks,
+                         BlockMasks* masks) {
+  NibbleCandidates<Ssse3>(f).FindAll(data, blocks, masks);
 }
 
 }  // namespace quorlen
+
+QUORLEN_END_TARGET
 
 #endif

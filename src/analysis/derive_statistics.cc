@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "runtime/number_text.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 #include "runtime/single_arithmetic.h"
 
 namespace quorlen {

@@ -55,11 +55,6 @@ PhraseIndex::PhraseIndex(std::span<const Phrase> phrases)
   for (const auto& [key, members] : groups) table_[SlotOf(key)] = MakeSlot(members);
 }
 
-const PhraseIndex& PhraseIndex::Standard() {
-  static const PhraseIndex index(kPhrases);
-  return index;
-}
-
 std::uint64_t PhraseIndex::KeyOf(std::string_view text) const { return Word(text, 0) & key_mask_; }
 
 PhraseIndex::Entry PhraseIndex::MakeEntry(int phrase) const {
@@ -80,7 +75,7 @@ PhraseIndex::Entry PhraseIndex::MakeEntry(int phrase) const {
   return entry;
 }
 
-// The first byte at which the slot's phrases differ tells which of them can begin at a place; a
+// The first byte at which the slot's phrases differ tells which of them can begin at a position; a
 // rate cannot where a digit follows it.
 PhraseIndex::Slot PhraseIndex::MakeSlot(const std::vector<int>& members) {
   Slot slot;

@@ -9,33 +9,32 @@
 #include <vector>
 
 #include "analysis/phrase_table.h"
+#include "analysis/processor.h"
 
-#if defined(__SSE2__)
+#if defined(QUORLEN_VECTORS_SSE2)
 #include <emmintrin.h>
-#elif defined(__ARM_NEON) && defined(__aarch64__)
+#elif defined(QUORLEN_VECTORS_NEON)
 #include <arm_neon.h>
 #endif
 
 namespace quorlen {
 
-// Tells, at a place in a log, which phrase of a table begins there, with two table lookups and
+// Tells, at a position in a log, which phrase of a table begins there, with two table lookups and
 // one comparison for nearly every candidate: a line holds about one, and chains of comparisons
 // cost more in mispredicted branches than lookups do. Everything in it is derived from the
 // table; the record marker is the phrase numbered phrases.size().
 //
-// The slot of a place is found by a hash of its first bytes (as many as the shortest phrase has,
-// at most seven). In the slot, one byte of the place picks the phrase to compare: for a slot of
+// The slot of a position is found by a hash of its first bytes (as many as the shortest phrase has,
+// at most seven). In the slot, one byte at the position picks the phrase to compare: for a slot of
 // one phrase any byte of it, and where several share a slot (the rates "at 1200" and "at 12000",
 // the five node phrases) the first byte at which they differ.
 class PhraseIndex {
  public:
   static constexpr int kNoMatch = -1;
-  // Bytes that must be readable after a place handed to Match.
+  // Bytes that must be readable after a position handed to Match.
   static constexpr std::size_t kReach = 64;
 
   explicit PhraseIndex(std::span<const Phrase> phrases);
-  // The index of kPhrases.
-  static const PhraseIndex& Standard();
 
   class Lookup;
   // The index's tables as plain pointers, for the scan to keep in registers.
@@ -55,7 +54,7 @@ class PhraseIndex {
   static constexpr std::int8_t kNone = -1;
   static constexpr std::int8_t kCompareAll = -2;
 
-  // A phrase compared with the first 32 bytes of a place under a mask, and for a rate the byte
+  // A phrase compared with the first 32 bytes at a position under a mask, and for a rate the byte
   // after it, which must not be a digit. A longer phrase and a rate of 16 bytes or more are slow:
   // they are compared byte by byte.
   struct Entry {
@@ -76,7 +75,7 @@ class PhraseIndex {
       return !rate || static_cast<unsigned char>(p[size] - '0') > 9;
     }
   };
-  // The phrase of a slot that holds one; where several share it, a byte of the place picks.
+  // The phrase of a slot that holds one; where several share it, a byte at the position picks.
   struct Slot {
     Entry entry;
     std::uint16_t picker = 0;  // 0: the slot's own entry
@@ -144,7 +143,7 @@ class PhraseIndex::Lookup {
 
 inline PhraseIndex::Lookup PhraseIndex::lookup() const { return Lookup(*this); }
 
-#if defined(__SSE2__)
+#if defined(QUORLEN_VECTORS_SSE2)
 inline bool PhraseIndex::Entry::Mismatch(const char* p) const {
   const auto at = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
   const __m128i first = at(p);
@@ -156,7 +155,7 @@ inline bool PhraseIndex::Entry::Mismatch(const char* p) const {
   const __m128i wrong = _mm_or_si128(differ, _mm_and_si128(digit, at(no_digit.data())));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(wrong, _mm_setzero_si128())) != 0xffff;
 }
-#elif defined(__ARM_NEON) && defined(__aarch64__)
+#elif defined(QUORLEN_VECTORS_NEON)
 inline bool PhraseIndex::Entry::Mismatch(const char* p) const {
   const auto at = [](const void* q) { return vld1q_u8(static_cast<const std::uint8_t*>(q)); };
   const uint8x16_t first = at(p);

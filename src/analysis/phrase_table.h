@@ -61,9 +61,6 @@ extern const std::array<Phrase, kCounterCount> kPhrases;
 // A line that holds the record marker is a record of a caller logging off.
 inline constexpr std::string_view kRecordMarker = "logged off at";
 
-// The longest phrase, marker included.
-inline constexpr std::size_t kLongestPhrase = 32;
-
 }  // namespace quorlen
 
 #endif  // QUORLEN_ANALYSIS_PHRASE_TABLE_H_

@@ -17,9 +17,9 @@ void FindCandidatesByAnyStride(const Fingerprints& f, const char* data, std::siz
                                BlockMasks* masks);
 
 // With a stride of 4 the sixteen looked-up positions of a block fill a word exactly: the bits of
-// position 4i stand at 4i to 4i + 3 for the places 4i - 3 to 4i, so that the block's candidates
+// position 4i stand at 4i to 4i + 3 for the positions 4i - 3 to 4i, so that the block's candidates
 // are the word shifted down by three, with the first bits of the next block's word on top.
-inline std::uint64_t PlacesMarkedBy(const Fingerprints& f, const char* block, int positions) {
+inline std::uint64_t PositionsMarkedBy(const Fingerprints& f, const char* block, int positions) {
   std::uint64_t marks = 0;
   for (int i = 0; i < positions; ++i) {
     const std::uint32_t gram = Fingerprints::FourBytesAt(block + 4 * i);
@@ -29,7 +29,7 @@ inline std::uint64_t PlacesMarkedBy(const Fingerprints& f, const char* block, in
 }
 
 // Fills masks[0, blocks): scan(block, masks[b]) sets a block's other masks and returns what its
-// looked-up positions mark when the stride is 4 (PlacesMarkedBy(f, block, 16), or the same found
+// looked-up positions mark when the stride is 4 (PositionsMarkedBy(f, block, 16), or the same found
 // faster); the candidates are set here.
 template <typename ScanBlock>
 void FindSampledCandidates(const Fingerprints& f, const char* data, std::size_t blocks,
@@ -43,9 +43,9 @@ void FindSampledCandidates(const Fingerprints& f, const char* data, std::size_t 
   std::uint64_t marks = scan(data, masks[0]);
   for (std::size_t b = 0; b < blocks; ++b) {
     const char* const next_block = data + kBlockBytes * (b + 1);
-    // Past the last block only its first position marks places before it.
+    // Past the last block only its first position marks positions before it.
     const std::uint64_t next =
-        b + 1 < blocks ? scan(next_block, masks[b + 1]) : PlacesMarkedBy(f, next_block, 1);
+        b + 1 < blocks ? scan(next_block, masks[b + 1]) : PositionsMarkedBy(f, next_block, 1);
     masks[b].candidates = (marks >> 3) | (next << 61);
     marks = next;
   }

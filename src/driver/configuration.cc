@@ -1,6 +1,6 @@
 #include "driver/configuration.h"
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 

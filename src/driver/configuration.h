@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/text_file.h"
+#include "runtime/file_channels.h"
 
 namespace quorlen {
 

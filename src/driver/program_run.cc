@@ -6,14 +6,14 @@
 
 #include "analysis/call_stats.h"
 #include "analysis/derive_statistics.h"
-#include "analysis/log_stream_scanner.h"
+#include "analysis/caller_log_scan.h"
 #include "bulletins/ansi_bulletin.h"
 #include "bulletins/mono_bulletin.h"
 #include "driver/configuration.h"
 #include "driver/progress_screen.h"
 #include "runtime/command_line.h"
-#include "runtime/host.h"
-#include "runtime/memory_reserve.h"
+#include "host/host.h"
+#include "host/memory_reserve.h"
 
 #ifndef QUORLEN_SYSOP_NAME
 #define QUORLEN_SYSOP_NAME "The SysOp"

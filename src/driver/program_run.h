@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "runtime/console.h"
-#include "runtime/host.h"
+#include "host/host.h"
 #include "runtime/run_end.h"
-#include "runtime/text_file.h"
+#include "runtime/file_channels.h"
 
 namespace quorlen {
 

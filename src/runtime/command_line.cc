@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "runtime/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace quorlen {
 

@@ -52,9 +52,6 @@ class Console : private Screen::TextListener {
   // Brings a terminal up to date, as before a wait of unknown length; redirected text waits on.
   void ShowNow();
 
-  const Screen& screen() const { return screen_; }
-  bool terminal() const { return setting_.terminal; }
-
  private:
   void OnText(std::string_view text) override;
   void OnLineEnd() override;

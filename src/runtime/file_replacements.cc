@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <set>
 
-#include "runtime/ascii_case.h"
-#include "runtime/run_error.h"
+#include "base/ascii_case.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 
@@ -70,8 +70,7 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path,
     files_.RemoveWithPrefix(entry->directory, entry->prefix);
     entry->file = files_.CreateTemporary(entry->directory, entry->prefix, entry->temporary);
     try {
-      files_.CarryAttributes(entry->existed ? target.path : std::string(), entry->temporary,
-                             *entry->file);
+      entry->file->CarryAttributesOf(entry->existed ? target.path : std::string());
     } catch (const RunError&) {
       entry->file.reset();
       files_.Remove(entry->temporary);

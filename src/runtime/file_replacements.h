@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/file_primitives.h"
+#include "host/file_primitives.h"
 
 namespace quorlen {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/ascii_case.h"
-#include "runtime/run_error.h"
+#include "base/ascii_case.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 

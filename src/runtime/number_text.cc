@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 
@@ -85,10 +85,6 @@ std::string NumberText(float value) {
 std::string TrimLeadingBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
-std::string LeftBytes(std::string_view text, std::size_t count) {
-  return std::string(text.substr(0, count));
 }
 
 std::string FitField(std::string_view text, std::size_t width) {

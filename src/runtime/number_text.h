@@ -23,7 +23,6 @@ std::string PlainDecimal(const DecimalDigits& d);
 std::string NumberText(float value);
 
 std::string TrimLeadingBlanks(std::string_view text);
-std::string LeftBytes(std::string_view text, std::size_t count);
 
 // The text cut or filled with blanks on the right to exactly `width` bytes.
 std::string FitField(std::string_view text, std::size_t width);

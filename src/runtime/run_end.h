@@ -5,10 +5,10 @@
 #include <string>
 
 #include "runtime/console.h"
-#include "runtime/host.h"
-#include "runtime/interrupt.h"
-#include "runtime/run_error.h"
-#include "runtime/text_file.h"
+#include "host/host.h"
+#include "host/interrupt.h"
+#include "base/run_error.h"
+#include "runtime/file_channels.h"
 
 namespace quorlen {
 

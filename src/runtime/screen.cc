@@ -1,6 +1,6 @@
 #include "runtime/screen.h"
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 

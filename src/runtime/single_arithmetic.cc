@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 

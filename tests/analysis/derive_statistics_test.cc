@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 namespace {

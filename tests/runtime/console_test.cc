@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 #include "runtime/screen.h"
 #include "support/error_of.h"
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #endif
 
-#include "runtime/run_error.h"
-#include "runtime/text_file.h"
+#include "base/run_error.h"
+#include "runtime/file_channels.h"
 #include "support/failing_files.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 #include "runtime/single_arithmetic.h"
 #include "support/error_of.h"
 
@@ -52,7 +52,7 @@ TEST(NumberText, WorkedExamples) {
     const std::string text = NumberText(example.value);
     EXPECT_EQ(text, example.number_text);
     EXPECT_EQ(FitField(TrimLeadingBlanks(text), 5), example.five_byte_field);
-    EXPECT_EQ(FitField(LeftBytes(TrimLeadingBlanks(text), 4), 4), example.four_byte_field);
+    EXPECT_EQ(FitField(TrimLeadingBlanks(text).substr(0, 4), 4), example.four_byte_field);
   }
 }
 
@@ -73,8 +73,6 @@ TEST(TextOperations, TrimLeftAndFit) {
   EXPECT_EQ(TrimLeadingBlanks("-5"), "-5");
   EXPECT_EQ(TrimLeadingBlanks("   "), "");
   EXPECT_EQ(TrimLeadingBlanks("\t1"), "\t1");
-  EXPECT_EQ(LeftBytes(".5", 4), ".5");
-  EXPECT_EQ(LeftBytes("abc", 0), "");
   EXPECT_EQ(FitField(".5", 4), ".5  ");
   EXPECT_EQ(FitField("123456", 5), "12345");
 }

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace quorlen::testing {
 

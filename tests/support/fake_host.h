@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "runtime/host.h"
+#include "host/host.h"
 #include "support/memory_files.h"
 
 namespace quorlen::testing {

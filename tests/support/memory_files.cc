@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace quorlen::testing {
 
@@ -37,6 +37,7 @@ class MemoryFile : public HostFile {
   void Write(const char* data, std::size_t size) override { files_[path_].append(data, size); }
   void Sync() override {}
   void Close() override {}
+  void CarryAttributesOf(const std::string&) override {}
 
  private:
   std::map<std::string, std::string>& files_;

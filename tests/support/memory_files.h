@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "runtime/file_primitives.h"
+#include "host/file_primitives.h"
 
 namespace quorlen::testing {
 
@@ -32,7 +32,6 @@ class MemoryFiles : public FilePrimitives {
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) override;
   std::unique_ptr<HostFile> CreateTemporary(const std::string& directory, const std::string& prefix,
                                             std::string& path) override;
-  void CarryAttributes(const std::string&, const std::string&, HostFile&) override {}
   bool LinkBackup(const std::string& path, const std::string& directory, const std::string& prefix,
                   std::string& backup) override;
   void Rename(const std::string& from, const std::string& to) override;

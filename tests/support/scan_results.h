@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/log_stream_scanner.h"
+#include "analysis/caller_log_scan.h"
 #include "analysis/scan_log_line.h"
-#include "runtime/text_file.h"
+#include "runtime/file_channels.h"
 #include "support/memory_files.h"
 #include "support/recording_progress.h"
 

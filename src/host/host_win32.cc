@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "runtime/escape_sequences.h"
-#include "runtime/host.h"
-#include "runtime/win32_text.h"
+#include "host/escape_sequences.h"
+#include "host/host.h"
+#include "host/win32_text.h"
 
 namespace quorlen {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/host.h"
+#include "host/host.h"
 
 namespace quorlen {
 

@@ -1,9 +1,9 @@
-#include "runtime/text_file.h"
+#include "runtime/file_channels.h"
 
 #include <cmath>
 
 #include "runtime/number_reading.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "runtime/text_file.h"
+#include "runtime/file_channels.h"
 #include "support/error_of.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"

@@ -1,13 +1,13 @@
-#ifndef QUORLEN_RUNTIME_HOST_H_
-#define QUORLEN_RUNTIME_HOST_H_
+#ifndef QUORLEN_HOST_HOST_H_
+#define QUORLEN_HOST_HOST_H_
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "runtime/file_primitives.h"
-#include "runtime/interrupt.h"
+#include "host/file_primitives.h"
+#include "host/interrupt.h"
 
 namespace quorlen {
 
@@ -57,4 +57,4 @@ std::unique_ptr<Host> MakeHost();
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_RUNTIME_HOST_H_
+#endif  // QUORLEN_HOST_HOST_H_

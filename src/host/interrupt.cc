@@ -1,4 +1,4 @@
-#include "runtime/interrupt.h"
+#include "host/interrupt.h"
 
 #include <csignal>
 

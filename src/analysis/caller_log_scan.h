@@ -1,5 +1,5 @@
-#ifndef QUORLEN_ANALYSIS_LOG_STREAM_SCANNER_H_
-#define QUORLEN_ANALYSIS_LOG_STREAM_SCANNER_H_
+#ifndef QUORLEN_ANALYSIS_CALLER_LOG_SCAN_H_
+#define QUORLEN_ANALYSIS_CALLER_LOG_SCAN_H_
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,16 @@ struct ScanTables {
   PhraseIndex index;
 };
 
-// Scans a whole caller log handed over in blocks of any size, with the same result as reading it
+// The words of the scan, each with one meaning:
+//   read       the bytes that one read of the log hands over, of any size
+//   block      64 bytes of the buffer, which one kernel step judges into BlockMasks
+//   strip      the blocks scanned at once (64 of them), whose bytes stay in the first-level cache
+//   position   where a byte stands in the log or the buffer
+//   place      where a byte stands within a phrase or its fingerprint
+//   candidate  a position where a phrase may begin
+//   line       a line of the log, numbered from 0 in the order the lines end
+//
+// Scans a whole caller log handed over in reads of any size, with the same result as reading it
 // line by line with ReadLine and judging each line with ScanLogLine, but in one pass over a
 // buffer of fixed size: memory does not grow with the log or with its longest line.
 //
@@ -68,7 +77,7 @@ class CallerLogScan {
   void Count(int phrase, std::size_t base, int at, std::uint64_t line_ends);
   void AddCounts();
   void TakeRecordIfEnded(std::size_t base, std::uint64_t line_ends) {
-    if (record_line_ != 0) TakeAwaitedRecord(base, line_ends);
+    if (record_line_ != kNoLine) TakeAwaitedRecord(base, line_ends);
   }
   void TakeAwaitedRecord(std::size_t base, std::uint64_t line_ends);
   void TakeRecord(std::size_t line_end, std::size_t line_begin);
@@ -92,8 +101,9 @@ class CallerLogScan {
   std::uint64_t previous_line_ends_ = std::uint64_t{1} << 63;
   std::uint64_t lines_ended_ = 0;
   std::uint64_t lines_shown_ = 0;
-  std::uint64_t record_line_ = 0;            // line number + 1 of the record whose end is awaited
-  std::vector<std::uint64_t> last_counted_;  // line number + 1, per phrase
+  static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
+  std::uint64_t record_line_ = kNoLine;      // the record whose end is awaited
+  std::vector<std::uint64_t> last_counted_;  // the line each phrase last counted in
   std::vector<std::uint64_t> counts_;        // lines that held each phrase, not yet in stats_
   char end_date_[8] = {};
   std::size_t end_date_size_ = 0;
@@ -102,4 +112,4 @@ class CallerLogScan {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_ANALYSIS_LOG_STREAM_SCANNER_H_
+#endif  // QUORLEN_ANALYSIS_CALLER_LOG_SCAN_H_

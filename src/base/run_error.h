@@ -1,5 +1,5 @@
-#ifndef QUORLEN_RUNTIME_RUN_ERROR_H_
-#define QUORLEN_RUNTIME_RUN_ERROR_H_
+#ifndef QUORLEN_BASE_RUN_ERROR_H_
+#define QUORLEN_BASE_RUN_ERROR_H_
 
 #include <string>
 #include <string_view>
@@ -78,4 +78,4 @@ auto WithSubject(const std::string& subject, Step step) {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_RUNTIME_RUN_ERROR_H_
+#endif  // QUORLEN_BASE_RUN_ERROR_H_

@@ -1,4 +1,4 @@
-#include "runtime/escape_sequences.h"
+#include "host/escape_sequences.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "analysis/log_stream_scanner.h"
+#include "analysis/caller_log_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 

@@ -3,13 +3,13 @@
 // in the long form that has no length limit.
 #include <windows.h>
 
-#include <random>
 #include <string>
 
-#include "runtime/file_primitives.h"
-#include "runtime/interrupt.h"
-#include "runtime/run_error.h"
-#include "runtime/win32_text.h"
+#include "host/file_primitives.h"
+#include "host/interrupt.h"
+#include "host/temporary_name.h"
+#include "base/run_error.h"
+#include "host/win32_text.h"
 
 namespace quorlen {
 
@@ -97,14 +97,6 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::string RandomName(const std::string& prefix) {
-  static std::mt19937 random(std::random_device{}() ^ GetCurrentProcessId());
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = prefix;
-  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-  return name;
-}
-
 class Win32Reader : public HostReader {
  public:
   Win32Reader(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
@@ -125,6 +117,9 @@ class Win32Reader : public HostReader {
   HANDLE handle_;
   std::string path_;
 };
+
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 class Win32File : public HostFile {
  public:
@@ -156,7 +151,19 @@ class Win32File : public HostFile {
     if (!CloseHandle(handle)) RaiseWin32Error(path_, true);
   }
 
-  HANDLE handle() const { return handle_; }
+  // The old file's attributes (hidden, system, archive) go to the new one; its permissions come
+  // from the directory, as for any new file there.
+  void CarryAttributesOf(const std::string& replaced) override {
+    if (replaced.empty()) return;
+    const DWORD attributes = GetFileAttributesW(LongPath(replaced).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) RaiseWin32Error(replaced, true);
+    FILE_BASIC_INFO info{};
+    info.FileAttributes =
+        (attributes & kKeptAttributes) ? (attributes & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(handle_, FileBasicInfo, &info, sizeof info)) {
+      RaiseWin32Error(path_, true);
+    }
+  }
 
  private:
   HANDLE handle_;
@@ -175,8 +182,6 @@ class Win32Lock : public DirectoryLock {
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 class Win32FilePrimitives : public FilePrimitives {
  public:
@@ -274,7 +279,7 @@ class Win32FilePrimitives : public FilePrimitives {
   std::unique_ptr<HostFile> CreateTemporary(const std::string& directory, const std::string& prefix,
                                             std::string& path) override {
     for (;;) {
-      path = Join(directory, RandomName(prefix));
+      path = Join(directory, TemporaryName(prefix));
       const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) return std::make_unique<Win32File>(handle, path);
@@ -286,26 +291,10 @@ class Win32FilePrimitives : public FilePrimitives {
     }
   }
 
-  // The old file's attributes (hidden, system, archive) go to the new one; its permissions come
-  // from the directory, as for any new file there.
-  void CarryAttributes(const std::string& replaced, const std::string& path,
-                       HostFile& file) override {
-    if (replaced.empty()) return;
-    const DWORD attributes = GetFileAttributesW(LongPath(replaced).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) RaiseWin32Error(replaced, true);
-    FILE_BASIC_INFO info{};
-    info.FileAttributes =
-        (attributes & kKeptAttributes) ? (attributes & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileInformationByHandle(static_cast<Win32File&>(file).handle(), FileBasicInfo, &info,
-                                    sizeof info)) {
-      RaiseWin32Error(path, true);
-    }
-  }
-
   bool LinkBackup(const std::string& path, const std::string& directory, const std::string& prefix,
                   std::string& backup) override {
     for (;;) {
-      backup = Join(directory, RandomName(prefix));
+      backup = Join(directory, TemporaryName(prefix));
       if (CreateHardLinkW(LongPath(backup).c_str(), LongPath(path).c_str(), nullptr)) return true;
       const DWORD error = GetLastError();
       if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
@@ -343,9 +332,7 @@ class Win32FilePrimitives : public FilePrimitives {
       if (search == INVALID_HANDLE_VALUE) return;
       do {
         const std::string name = Utf8FromWide(found.cFileName);
-        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
-          Remove(Join(directory, name));
-        }
+        if (IsTemporaryName(name, prefix)) Remove(Join(directory, name));
       } while (FindNextFileW(search, &found));
       FindClose(search);
     } catch (...) {

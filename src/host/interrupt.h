@@ -1,5 +1,5 @@
-#ifndef QUORLEN_RUNTIME_INTERRUPT_H_
-#define QUORLEN_RUNTIME_INTERRUPT_H_
+#ifndef QUORLEN_HOST_INTERRUPT_H_
+#define QUORLEN_HOST_INTERRUPT_H_
 
 namespace quorlen {
 
@@ -23,4 +23,4 @@ void CheckForInterrupt();
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_RUNTIME_INTERRUPT_H_
+#endif  // QUORLEN_HOST_INTERRUPT_H_

@@ -1,17 +1,17 @@
-#include "analysis/log_stream_scanner.h"
+#include "analysis/caller_log_scan.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
 
+#include "analysis/processor.h"
 #include "analysis/scan_log_line.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr std::size_t kBlock = kBlockBytes;
 // Bytes kept before the scan start: more than a record's last 15 bytes and the line end before.
 constexpr std::size_t kHistory = 64;
 // Bytes kept after the scan end, so that a candidate there can be confirmed in place.
@@ -42,19 +42,11 @@ template <bool kPopcount>
   }
 }
 
-#if defined(__x86_64__) && !defined(__POPCNT__)
-constexpr bool kBuiltWithPopcount = false;
-bool HasPopcount() { return __builtin_cpu_supports("popcnt"); }
-#else
-constexpr bool kBuiltWithPopcount = true;
-bool HasPopcount() { return true; }
-#endif
-
-int CountBits(std::uint64_t x) { return CountBitsWith<kBuiltWithPopcount>(x); }
+int CountBits(std::uint64_t x) { return CountBitsWith<kBuiltWithBitInstructions>(x); }
 
 std::uint64_t BitsBelow(int at) { return (std::uint64_t{1} << at) - 1; }
 
-std::size_t BlocksFor(std::size_t bytes) { return (bytes + kBlock - 1) / kBlock; }
+std::size_t BlocksFor(std::size_t bytes) { return (bytes + kBlockBytes - 1) / kBlockBytes; }
 
 }  // namespace
 
@@ -73,7 +65,7 @@ CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress,
       masks_(new BlockMasks[kMaskCount]),
       hours_(new std::int8_t[65536]) {
   for (const Phrase& phrase : tables_.index.phrases()) counter_of_.push_back(phrase.counter);
-  last_counted_.assign(counter_of_.size(), 0);
+  last_counted_.assign(counter_of_.size(), kNoLine);
   counts_.assign(counter_of_.size(), 0);
   std::fill_n(hours_.get(), 65536, kUnknownHour);
   // The log begins after a line end, as far as the scan can tell.
@@ -125,7 +117,7 @@ void CallerLogScan::Scan(std::size_t size) {
 
 void CallerLogScan::Finish() {
   ScanAvailable(true);
-  if (record_line_ != 0) {
+  if (record_line_ != kNoLine) {
     std::size_t begin = size_;
     while (begin > size_ - 16 && buffer_[begin - 1] != '\r' && buffer_[begin - 1] != '\n') --begin;
     TakeRecord(size_, begin);
@@ -151,7 +143,7 @@ void CallerLogScan::ScanAvailable(bool all) {
     if (blocks == 0) return;
     const std::size_t strip = std::min(blocks, kStripBlocks);
     const bool last = all && strip == blocks;
-    const std::size_t to = last ? size_ : scan_from_ + strip * kBlock;
+    const std::size_t to = last ? size_ : scan_from_ + strip * kBlockBytes;
     ScanBlocks(scan_from_, strip, to);
     scan_from_ = to;
   }
@@ -160,7 +152,7 @@ void CallerLogScan::ScanAvailable(bool all) {
 std::size_t CallerLogScan::BlocksAvailable(bool all) const {
   if (size_ <= scan_from_) return 0;
   if (all) return BlocksFor(size_ - scan_from_);
-  return size_ - scan_from_ <= kLookahead ? 0 : (size_ - scan_from_ - kLookahead) / kBlock;
+  return size_ - scan_from_ <= kLookahead ? 0 : (size_ - scan_from_ - kLookahead) / kBlockBytes;
 }
 
 // The masks of up to `wanted` blocks from `from`. A stretch that holds a NUL or a byte 26 is
@@ -173,14 +165,14 @@ void CallerLogScan::FindMasks(std::size_t from, std::size_t wanted) {
   for (std::size_t b = 0; b < blocks; ++b) {
     if (masks_[b].rare == 0) continue;
     const std::size_t start =
-        from + b * kBlock + static_cast<std::size_t>(std::countr_zero(masks_[b].rare));
+        from + b * kBlockBytes + static_cast<std::size_t>(std::countr_zero(masks_[b].rare));
     size_ =
         start + normalizer_.Normalize(buffer_ + start, size_ - start, buffer_[start - 1] == '\r');
     std::memset(buffer_ + size_, kFiller, kPadding);
     const std::size_t again = b == 0 ? 0 : b - 1;
     blocks = std::min(wanted, BlocksFor(size_ - from));
     if (blocks > again) {
-      kernel_.find(tables_.fingerprints, buffer_ + from + again * kBlock, blocks - again,
+      kernel_.find(tables_.fingerprints, buffer_ + from + again * kBlockBytes, blocks - again,
                    masks_.get() + again);
     }
     break;
@@ -192,11 +184,11 @@ template <bool kPopcount>
 [[gnu::always_inline]] inline void CallerLogScan::Count(int phrase, std::size_t base, int at,
                                                         std::uint64_t line_ends) {
   const std::uint64_t line = lines_ended_ + CountBitsWith<kPopcount>(line_ends & BitsBelow(at));
-  if (last_counted_[phrase] == line + 1) return;
-  last_counted_[phrase] = line + 1;
+  if (last_counted_[phrase] == line) return;
+  last_counted_[phrase] = line;
   if (phrase == tables_.index.marker()) {
     TakeRecordIfEnded(base, line_ends);
-    record_line_ = line + 1;
+    record_line_ = line;
     return;
   }
   ++counts_[phrase];
@@ -217,15 +209,15 @@ void CallerLogScan::AddCounts() {
 }
 
 void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
-  static const bool popcount = HasPopcount();
-  if (kBuiltWithPopcount) return ScanBlocksCounting<true>(from, blocks, to);
+  static const bool popcount = ThisProcessor().bit_instructions;
+  if (kBuiltWithBitInstructions) return ScanBlocksCounting<true>(from, blocks, to);
   if (popcount) return ScanBlocksWithPopcount(from, blocks, to);
   ScanBlocksCounting<false>(from, blocks, to);
 }
 
 // The same loop for processors with the instructions that count and find bits.
-#if defined(__x86_64__) && !defined(__POPCNT__)
-[[gnu::target("popcnt,bmi,bmi2,lzcnt")]]
+#if defined(QUORLEN_BIT_INSTRUCTIONS)
+[[gnu::target(QUORLEN_BIT_INSTRUCTIONS)]]
 #endif
 void CallerLogScan::ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to) {
   ScanBlocksCounting<true>(from, blocks, to);
@@ -237,10 +229,10 @@ template <bool kPopcount>
                                                                      std::size_t to) {
   const PhraseIndex::Lookup index = tables_.index.lookup();
   for (std::size_t b = 0; b < blocks; ++b) {
-    const std::size_t base = from + b * kBlock;
+    const std::size_t base = from + b * kBlockBytes;
     const BlockMasks& m = masks_[b];
     const std::uint64_t valid =
-        to - base >= kBlock ? ~std::uint64_t{0} : BitsBelow(static_cast<int>(to - base));
+        to - base >= kBlockBytes ? ~std::uint64_t{0} : BitsBelow(static_cast<int>(to - base));
     // A CR ends a line; so does a line feed, but for the one right after a CR.
     const std::uint64_t line_ends = (m.cr | (m.lf & ~((m.cr << 1) | carry_cr_))) & valid;
     carry_cr_ = m.cr >> 63;
@@ -258,7 +250,7 @@ template <bool kPopcount>
 
 // Takes the awaited record when its line ends within the block at `base`.
 void CallerLogScan::TakeAwaitedRecord(std::size_t base, std::uint64_t line_ends) {
-  std::uint64_t nth = record_line_ - 1 - lines_ended_;
+  std::uint64_t nth = record_line_ - lines_ended_;
   if (nth >= static_cast<std::uint64_t>(CountBits(line_ends))) return;
   std::uint64_t later = line_ends;
   for (; nth > 0; --nth) later &= later - 1;
@@ -277,15 +269,15 @@ std::size_t CallerLogScan::LineBeginBefore(std::size_t base, std::uint64_t line_
   } else if (previous_line_ends_ != 0) {
     end = base - 1 - static_cast<std::size_t>(std::countl_zero(previous_line_ends_));
   } else {
-    return base - kBlock;  // a line longer than the block before
+    return base - kBlockBytes;  // a line longer than the block before
   }
   // The line feed that follows a CR belongs to its line end.
   return end + 1 + (buffer_[end] == '\r' && buffer_[end + 1] == '\n' ? 1 : 0);
 }
 
 void CallerLogScan::TakeRecord(std::size_t line_end, std::size_t line_begin) {
-  const std::uint64_t line = record_line_ - 1;
-  record_line_ = 0;
+  const std::uint64_t line = record_line_;
+  record_line_ = kNoLine;
   const std::size_t begin = std::max(line_begin, line_end - 15);
   const std::string_view tail(buffer_ + begin, line_end - begin);
   const std::string_view date = RecordDate(tail);

@@ -1,4 +1,4 @@
-#include "runtime/memory_reserve.h"
+#include "host/memory_reserve.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <random>
 #include <vector>
 
-#include "runtime/ascii_case.h"
-#include "runtime/file_primitives.h"
-#include "runtime/interrupt.h"
-#include "runtime/run_error.h"
+#include "base/ascii_case.h"
+#include "host/file_primitives.h"
+#include "host/interrupt.h"
+#include "host/temporary_name.h"
+#include "base/run_error.h"
 
 namespace quorlen {
 
@@ -237,9 +237,33 @@ class PosixFile : public HostFile {
     if (close(fd) != 0 && errno != EINTR) RaiseHostError(WriteError(errno), path_, errno);
   }
 
-  int fd() const { return fd_; }
+  void CarryAttributesOf(const std::string& replaced) override {
+    mode_t mode = CreationMode();
+    if (!replaced.empty()) {
+      struct stat st;
+      if (Retrying([&] { return stat(replaced.c_str(), &st); }) != 0) {
+        RaiseHostError(PathError(errno, replaced, true), replaced, errno);
+      }
+      mode = st.st_mode & 07777;
+      if (!CarryOwner(st)) mode &= 0777;  // set-id bits stay only with their owner
+    }
+    if (Retrying([&] { return fchmod(fd_, mode); }) != 0) {
+      RaiseHostError(PathError(errno, path_, true), path_, errno);
+    }
+  }
 
  private:
+  // The owner and the group of the old file; where the owner cannot be given away, the group
+  // alone, which a member of the board's group may set. Returns whether the owner was set.
+  bool CarryOwner(const struct stat& old) {
+    if (Retrying([&] { return fchown(fd_, old.st_uid, old.st_gid); }) == 0) return true;
+    if (errno != EPERM) RaiseHostError(PathError(errno, "", true), "", errno);
+    if (Retrying([&] { return fchown(fd_, static_cast<uid_t>(-1), old.st_gid); }) != 0) {
+      RaiseHostError(kPathFileAccessError, "", errno);
+    }
+    return false;
+  }
+
   int fd_;
   std::string path_;
 };
@@ -252,14 +276,6 @@ class FileLock : public DirectoryLock {
  private:
   int fd_;
 };
-
-std::string RandomName(const std::string& prefix) {
-  static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = prefix;
-  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-  return name;
-}
 
 class PosixFilePrimitives : public FilePrimitives {
  public:
@@ -358,7 +374,7 @@ class PosixFilePrimitives : public FilePrimitives {
   std::unique_ptr<HostFile> CreateTemporary(const std::string& directory, const std::string& prefix,
                                             std::string& path) override {
     for (;;) {
-      path = Join(directory, RandomName(prefix));
+      path = Join(directory, TemporaryName(prefix));
       const int fd = Retrying(
           [&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
       if (fd >= 0) return std::make_unique<PosixFile>(fd, path);
@@ -370,27 +386,10 @@ class PosixFilePrimitives : public FilePrimitives {
     }
   }
 
-  void CarryAttributes(const std::string& replaced, const std::string& path,
-                       HostFile& file) override {
-    const int fd = static_cast<PosixFile&>(file).fd();
-    mode_t mode = CreationMode();
-    if (!replaced.empty()) {
-      struct stat st;
-      if (Retrying([&] { return stat(replaced.c_str(), &st); }) != 0) {
-        RaiseHostError(PathError(errno, replaced, true), replaced, errno);
-      }
-      mode = st.st_mode & 07777;
-      if (!CarryOwner(fd, st)) mode &= 0777;  // set-id bits stay only with their owner
-    }
-    if (Retrying([&] { return fchmod(fd, mode); }) != 0) {
-      RaiseHostError(PathError(errno, path, true), path, errno);
-    }
-  }
-
   bool LinkBackup(const std::string& path, const std::string& directory, const std::string& prefix,
                   std::string& backup) override {
     for (;;) {
-      backup = Join(directory, RandomName(prefix));
+      backup = Join(directory, TemporaryName(prefix));
       if (Retrying([&] { return link(path.c_str(), backup.c_str()); }) == 0) return true;
       const int error = errno;
       if (error == EEXIST) continue;
@@ -434,8 +433,7 @@ class PosixFilePrimitives : public FilePrimitives {
       return;
     }
     for (const std::string& name : names) {
-      if (name.size() == prefix.size() + 6 && name.starts_with(prefix))
-        Remove(Join(directory, name));
+      if (IsTemporaryName(name, prefix)) Remove(Join(directory, name));
     }
   }
 
@@ -448,17 +446,6 @@ class PosixFilePrimitives : public FilePrimitives {
     if (size < 0) RaiseHostError(PathError(errno, link, true), shown, errno);
     const std::string to(target, static_cast<std::size_t>(size));
     return to.front() == '/' ? to : Join(DirectoryOf(link), to);
-  }
-
-  // The owner and the group of the old file; where the owner cannot be given away, the group
-  // alone, which a member of the board's group may set. Returns whether the owner was set.
-  static bool CarryOwner(int fd, const struct stat& old) {
-    if (Retrying([&] { return fchown(fd, old.st_uid, old.st_gid); }) == 0) return true;
-    if (errno != EPERM) RaiseHostError(PathError(errno, "", true), "", errno);
-    if (Retrying([&] { return fchown(fd, static_cast<uid_t>(-1), old.st_gid); }) != 0) {
-      RaiseHostError(kPathFileAccessError, "", errno);
-    }
-    return false;
   }
 };
 

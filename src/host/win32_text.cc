@@ -1,4 +1,4 @@
-#include "runtime/win32_text.h"
+#include "host/win32_text.h"
 
 namespace quorlen {
 

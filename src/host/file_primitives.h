@@ -1,5 +1,5 @@
-#ifndef QUORLEN_RUNTIME_FILE_PRIMITIVES_H_
-#define QUORLEN_RUNTIME_FILE_PRIMITIVES_H_
+#ifndef QUORLEN_HOST_FILE_PRIMITIVES_H_
+#define QUORLEN_HOST_FILE_PRIMITIVES_H_
 
 #include <cstddef>
 #include <memory>
@@ -42,6 +42,9 @@ class HostFile {
   // Puts what was written on the disk.
   virtual void Sync() = 0;
   virtual void Close() = 0;
+  // Gives this new file what the file it replaces had (permissions, owner, group), or what an
+  // ordinary new file gets when `replaced` is empty.
+  virtual void CarryAttributesOf(const std::string& replaced) = 0;
 };
 
 // Held while a run writes the files of one directory; released when it goes.
@@ -88,10 +91,6 @@ class FilePrimitives {
   virtual std::unique_ptr<HostFile> CreateTemporary(const std::string& directory,
                                                     const std::string& prefix,
                                                     std::string& path) = 0;
-  // Gives a new file what the file it replaces had (permissions, owner, group), or what an
-  // ordinary new file gets when `replaced` is empty.
-  virtual void CarryAttributes(const std::string& replaced, const std::string& path,
-                               HostFile& file) = 0;
   // A second name for the file, beginning with `prefix`, in its directory; false where the file
   // system has no such names.
   virtual bool LinkBackup(const std::string& path, const std::string& directory,
@@ -110,4 +109,4 @@ class FilePrimitives {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_RUNTIME_FILE_PRIMITIVES_H_
+#endif  // QUORLEN_HOST_FILE_PRIMITIVES_H_

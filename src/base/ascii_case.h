@@ -1,5 +1,5 @@
-#ifndef QUORLEN_RUNTIME_ASCII_CASE_H_
-#define QUORLEN_RUNTIME_ASCII_CASE_H_
+#ifndef QUORLEN_BASE_ASCII_CASE_H_
+#define QUORLEN_BASE_ASCII_CASE_H_
 
 #include <algorithm>
 #include <string_view>
@@ -20,4 +20,4 @@ inline bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_RUNTIME_ASCII_CASE_H_
+#endif  // QUORLEN_BASE_ASCII_CASE_H_

@@ -1,5 +1,5 @@
-#ifndef QUORLEN_RUNTIME_MEMORY_RESERVE_H_
-#define QUORLEN_RUNTIME_MEMORY_RESERVE_H_
+#ifndef QUORLEN_HOST_MEMORY_RESERVE_H_
+#define QUORLEN_HOST_MEMORY_RESERVE_H_
 
 namespace quorlen {
 
@@ -11,4 +11,4 @@ void KeepMemoryForTheWayOut();
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_RUNTIME_MEMORY_RESERVE_H_
+#endif  // QUORLEN_HOST_MEMORY_RESERVE_H_

@@ -1,5 +1,5 @@
-#ifndef QUORLEN_RUNTIME_TEXT_FILE_H_
-#define QUORLEN_RUNTIME_TEXT_FILE_H_
+#ifndef QUORLEN_RUNTIME_FILE_CHANNELS_H_
+#define QUORLEN_RUNTIME_FILE_CHANNELS_H_
 
 #include <array>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/file_primitives.h"
+#include "host/file_primitives.h"
 #include "runtime/file_replacements.h"
 
 namespace quorlen {
@@ -62,4 +62,4 @@ class FileChannels {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_RUNTIME_TEXT_FILE_H_
+#endif  // QUORLEN_RUNTIME_FILE_CHANNELS_H_

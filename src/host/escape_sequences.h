@@ -1,5 +1,5 @@
-#ifndef QUORLEN_RUNTIME_ESCAPE_SEQUENCES_H_
-#define QUORLEN_RUNTIME_ESCAPE_SEQUENCES_H_
+#ifndef QUORLEN_HOST_ESCAPE_SEQUENCES_H_
+#define QUORLEN_HOST_ESCAPE_SEQUENCES_H_
 
 #include <string>
 #include <string_view>
@@ -36,4 +36,4 @@ class EscapeSequences {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_RUNTIME_ESCAPE_SEQUENCES_H_
+#endif  // QUORLEN_HOST_ESCAPE_SEQUENCES_H_

@@ -1,4 +1,4 @@
-#include "runtime/text_file.h"
+#include "runtime/file_channels.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "runtime/command_line.h"
 #include "runtime/number_reading.h"
-#include "runtime/run_error.h"
+#include "base/run_error.h"
 #include "support/error_of.h"
 #include "support/fake_host.h"
 #include "support/memory_files.h"

@@ -1,5 +1,5 @@
-#ifndef QUORLEN_RUNTIME_WIN32_TEXT_H_
-#define QUORLEN_RUNTIME_WIN32_TEXT_H_
+#ifndef QUORLEN_HOST_WIN32_TEXT_H_
+#define QUORLEN_HOST_WIN32_TEXT_H_
 
 #include <windows.h>
 
@@ -20,4 +20,4 @@ std::string SystemMessage(DWORD error);
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_RUNTIME_WIN32_TEXT_H_
+#endif  // QUORLEN_HOST_WIN32_TEXT_H_
