@@ -79,13 +79,11 @@ DerivedFields DeriveStatistics(const CallStats& stats) {
         FigureField(Source(stats, fields.total_calls, kFieldSource[field]), 5);
   }
   const double days = stats[DaysLogged];
-  try {
-    fields.per_day_text = FigureField(DivideToSingle(fields.total_calls, days), 5);
-    fields.per_hour_text = FigureField(DivideToSingle(fields.total_calls, days * 24), 4);
-  } catch (RunError& error) {
-    error.set_subject("the caller log holds no \"Call 1 for the Day.\" line");
-    throw;
+  if (days == 0) {
+    RaiseZeroDivisor(fields.total_calls, "the caller log holds no \"Call 1 for the Day.\" line");
   }
+  fields.per_day_text = FigureField(DivideToSingle(fields.total_calls, days), 5);
+  fields.per_hour_text = FigureField(DivideToSingle(fields.total_calls, days * 24), 4);
   return fields;
 }
 

@@ -1,5 +1,7 @@
 #include "analysis/phrase_index.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <map>
 #include <stdexcept>
@@ -10,7 +12,6 @@ namespace {
 
 constexpr int kEnd = 256;  // stands for the end of a phrase where a byte is compared
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 int ByteAt(std::string_view text, std::size_t offset) {
   return offset < text.size() ? static_cast<unsigned char>(text[offset]) : kEnd;

@@ -1,5 +1,7 @@
 #include "analysis/scan_log_line.h"
 
+#include "base/ascii.h"
+
 #include "runtime/number_reading.h"
 
 namespace quorlen {
@@ -10,7 +12,6 @@ std::string_view Last(std::string_view text, std::size_t count) {
   return text.size() <= count ? text : text.substr(text.size() - count);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 

@@ -1,5 +1,9 @@
 #include "base/run_error.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 namespace quorlen {
 
 std::string_view ErrorMessage(int number) {
@@ -49,14 +53,55 @@ std::string_view ErrorMessage(int number) {
   }
 }
 
+namespace {
+
+constexpr std::string_view kProgram = "quorlen: ";
+
+// "Path not found (error 76)", in `out`.
+std::size_t PutHead(int number, char* out, std::size_t size) {
+  const std::string_view message = ErrorMessage(number);
+  char digits[16];
+  const int count = std::snprintf(digits, sizeof digits, " (error %d)", number);
+  std::size_t used = 0;
+  for (const std::string_view piece : {message, std::string_view(digits, count > 0 ? count : 0)}) {
+    const std::size_t taken = std::min(piece.size(), size - used);
+    std::memcpy(out + used, piece.data(), taken);
+    used += taken;
+  }
+  return used;
+}
+
+}  // namespace
+
+std::string_view PlainDiagnosticLine(int number, char* out, std::size_t size) {
+  if (size < kProgram.size() + 1) return {};
+  std::memcpy(out, kProgram.data(), kProgram.size());
+  std::size_t used = kProgram.size();
+  used += PutHead(number, out + used, size - used - 1);
+  out[used++] = '\n';
+  return {out, used};
+}
+
 std::string RunError::Describe() const {
-  std::string text(ErrorMessage(number_));
-  text += " (error " + std::to_string(number_) + ")";
+  char head[96];
+  std::string text(head, PutHead(number_, head, sizeof head));
   if (!subject_.empty()) text += ": " + subject_;
   if (!role_.empty() && role_ != subject_) text += " (" + role_ + ")";
   if (!reason_.empty()) text += ": " + reason_;
   if (!hint_.empty()) text += "; " + hint_;
   return text;
+}
+
+void Label(RunError& error, const FileLabel& label) {
+  if (!label.shown.empty()) error.set_subject(label.shown);
+  if (error.role().empty()) error.set_role(label.role);
+  if (error.number() == kPathNotFound && error.hint().empty()) {
+    error.set_hint(label.missing_path_hint);
+  }
+}
+
+std::string DiagnosticLine(const RunError& error) {
+  return std::string(kProgram) + error.Describe() + "\n";
 }
 
 void RaiseError(int number, std::string subject, std::string reason) {

@@ -1,6 +1,7 @@
 #ifndef QUORLEN_BASE_RUN_ERROR_H_
 #define QUORLEN_BASE_RUN_ERROR_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,7 @@ class RunError {
   void set_role(std::string role) { role_ = std::move(role); }
   const std::string& reason() const { return reason_; }
   void set_reason(std::string reason) { reason_ = std::move(reason); }
+  const std::string& hint() const { return hint_; }
   void set_hint(std::string hint) { hint_ = std::move(hint); }
 
   // "Path not found (error 76): bull/STATS.TXT (MONO bulletin, quorlen.cfg line 2): No such
@@ -64,17 +66,36 @@ class RunError {
 
 [[noreturn]] void RaiseError(int number, std::string subject = {}, std::string reason = {});
 
-// Runs the step; a run-time error it raises concerns `subject`, whatever it named before, so that
-// the diagnostic names the file as the sysop wrote it.
+// How a diagnostic names a file: as the sysop wrote it (whatever host path it came to), which file
+// of the set-up it is, and what to do where its path leads nowhere. Given where the file is
+// opened, it goes with every step on that file.
+struct FileLabel {
+  std::string shown;
+  std::string role;
+  std::string missing_path_hint;
+};
+
+// The one rule by which an error comes to concern a file: it names the file as labelled; a role
+// and a hint already given by a closer step stay.
+void Label(RunError& error, const FileLabel& label);
+
+// Runs a step on the labelled file.
 template <typename Step>
-auto WithSubject(const std::string& subject, Step step) {
+auto OnFile(const FileLabel& label, Step step) {
   try {
     return step();
   } catch (RunError& error) {
-    error.set_subject(subject);
+    Label(error, label);
     throw;
   }
 }
+
+// The diagnostic line of an error, as standard error shows it: "quorlen: " and its description.
+std::string DiagnosticLine(const RunError& error);
+
+// The diagnostic line of an error that concerns nothing in particular, made in `out` without
+// taking memory, for when there is none left; what fits of it.
+std::string_view PlainDiagnosticLine(int number, char* out, std::size_t size);
 
 }  // namespace quorlen
 

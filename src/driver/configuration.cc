@@ -8,7 +8,6 @@ namespace {
 
 // The diagnostic says what is wrong with the file.
 void Explain(RunError& error) {
-  error.set_role(kConfigurationFile);
   if (error.number() == kFileNotFound) {
     error.set_hint("run quorlen in the directory that holds quorlen.cfg");
   } else if (error.number() == kInputPastEndOfFile) {
@@ -29,7 +28,7 @@ std::string ReadSysopName(FileChannels& files, int channel) {
 Configuration ReadConfiguration(FileChannels& files, int channel) {
   Configuration configuration;
   try {
-    files.OpenForReading(kConfigurationFile, channel);
+    files.OpenForReading(kConfigurationFile, channel, {kConfigurationFile, kConfigurationFile, {}});
     configuration.title_name = files.ReadLine(channel);
     configuration.mono_path = files.ReadLine(channel);
     configuration.ansi_path = files.ReadLine(channel);

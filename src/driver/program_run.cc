@@ -39,35 +39,25 @@ constexpr const char* kUsage =
     "\n"
     "More in man quorlen.\n";
 
-constexpr const char* kCallerLog = "caller log";
+// Which file of the set-up a failure concerns, and what to do where that is plain.
+FileLabel CallerLogLabel(const std::string& typed) {
+  return {typed.empty() ? "no caller log named" : typed, "caller log", "check the path"};
+}
+
+FileLabel BulletinLabel(const std::string& path, const char* role) {
+  return {path, role, "create the directory or correct that line"};
+}
+
 constexpr const char* kMonoBulletin = "MONO bulletin, quorlen.cfg line 2";
 constexpr const char* kAnsiBulletin = "ANSI bulletin, quorlen.cfg line 3";
-
-// Which file of the set-up a failure concerns, and what to do where that is plain.
-template <typename Step>
-void ForFile(const char* role, Step step) {
-  try {
-    step();
-  } catch (RunError& error) {
-    if (!error.role().empty()) throw;
-    error.set_role(role);
-    if (error.number() == kPathNotFound) {
-      error.set_hint(std::string_view(role) == kCallerLog
-                         ? "check the path"
-                         : "create the directory or correct that line");
-    }
-    throw;
-  }
-}
 
 // The log by its path as typed where that file exists; otherwise as DOS would have it, upper-cased
 // and found regardless of case. The diagnostic shows what was typed.
 void OpenCallerLog(FileChannels& files, const std::string& tail) {
   const std::string typed = TypedCommandLineText(tail);
-  ForFile(kCallerLog, [&] {
-    WithSubject(typed.empty() ? "no caller log named" : typed, [&] {
-      files.OpenForReading(files.Exists(typed) ? typed : CommandLineText(tail), kChannel);
-    });
+  const FileLabel label = CallerLogLabel(typed);
+  OnFile(label, [&] {
+    files.OpenForReading(files.Exists(typed) ? typed : CommandLineText(tail), kChannel, label);
   });
 }
 
@@ -122,7 +112,7 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
     CheckForInterrupt();
     OpenCallerLog(files, CommandTail(arguments));
     const CandidateKernel& kernel = ChooseKernel(host);
-    ForFile(kCallerLog, [&] { ScanCallerLog(files, stats, progress, kernel); });
+    ScanCallerLog(files, stats, progress, kernel);
     files.CloseFile(kChannel);
     CheckForInterrupt();
     // The statistics come first, so that a log they cannot be derived from leaves the old MONO
@@ -132,18 +122,16 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
     const BulletinInputs inputs{configuration.title_name, configuration.node_count,
                                 stats.start_date,         stats.end_date,
                                 DeriveStatistics(stats),  sysop};
-    ForFile(kMonoBulletin, [&] {
-      files.OpenForWriting(configuration.mono_path, kChannel);
-      progress.ShowCreatingMono();
-      WriteBulletin(files, MonoBulletinLines(inputs));
-    });
+    files.OpenForWriting(configuration.mono_path, kChannel,
+                         BulletinLabel(configuration.mono_path, kMonoBulletin));
+    progress.ShowCreatingMono();
+    WriteBulletin(files, MonoBulletinLines(inputs));
     CheckForInterrupt();
     // The ANSI bulletin's message comes before its open.
     progress.ShowCreatingAnsi();
-    ForFile(kAnsiBulletin, [&] {
-      files.OpenForWriting(configuration.ansi_path, kChannel);
-      WriteBulletin(files, AnsiBulletinLines(inputs));
-    });
+    files.OpenForWriting(configuration.ansi_path, kChannel,
+                         BulletinLabel(configuration.ansi_path, kAnsiBulletin));
+    WriteBulletin(files, AnsiBulletinLines(inputs));
     files.CommitFiles();
   });
 }
@@ -154,7 +142,7 @@ namespace {
 // the run goes ahead.
 int AnswerWithoutRun(const std::vector<std::string>& arguments, Host& host) {
   if (arguments.empty()) {
-    host.WriteStandardError("quorlen: Bad file name or number (error 52): no caller log named\n");
+    host.WriteStandardError(DiagnosticLine(RunError(kBadFileNameOrNumber, "no caller log named")));
     host.WriteStandardError(kUsage);
     return kBadFileNameOrNumber;
   }
@@ -213,10 +201,9 @@ int RealMain(int argc, char** argv) {
     return RunOnHost(std::vector<std::string>(argv + 1, argv + argc), *host);
   } catch (const std::bad_alloc&) {
     // Memory ran out before the error trap could take it, or while the run was ending.
-    static constexpr std::string_view kOutOfMemoryLine = "quorlen: Out of memory (error 7)\n";
     if (host) {
       host->RestoreKeyboard();
-      host->WriteStandardError(kOutOfMemoryLine);
+      host->WriteStandardError(OutOfMemoryLine());
     }
     return kOutOfMemory;
   }

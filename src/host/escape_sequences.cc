@@ -6,9 +6,6 @@ namespace quorlen {
 
 namespace {
 
-// The ANSI colour codes 0 to 7 in the order of the IBM colour numbers.
-constexpr int kIbmColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::vector<int> Numbers(const std::string& parameters) {
   std::vector<int> numbers{0};
   for (const char c : parameters) {
@@ -80,11 +77,11 @@ void EscapeSequences::SelectGraphics() {
     } else if (n == 5) {
       blink = true;
     } else if (n >= 30 && n <= 37) {
-      foreground = kIbmColour[n - 30];
+      foreground = AnsiIbmColour(n - 30);
     } else if (n >= 90 && n <= 97) {
-      foreground = kIbmColour[n - 90] + 8;
+      foreground = AnsiIbmColour(n - 90) + 8;
     } else if (n >= 40 && n <= 47) {
-      background = kIbmColour[n - 40];
+      background = AnsiIbmColour(n - 40);
     }
   }
   listener_.SetAttribute(background * 16 + foreground + (blink ? 128 : 0));

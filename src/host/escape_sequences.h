@@ -6,6 +6,13 @@
 
 namespace quorlen {
 
+// The ANSI colour codes 0 to 7 are the IBM colour numbers 0 to 7 in another order, one that is
+// its own inverse: the same table turns either into the other.
+constexpr int AnsiIbmColour(int colour) {
+  constexpr int kOther[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kOther[colour & 7];
+}
+
 // Takes the terminal output of the console apart again into text and the few control sequences
 // that the console sends (cursor places, clearing the screen, colours), for a console that cannot
 // interpret them itself and is drawn through calls instead. Output may be handed over in pieces

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "host/file_primitives.h"
 #include "host/interrupt.h"
 #include "host/temporary_name.h"

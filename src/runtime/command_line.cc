@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 
 namespace quorlen {
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "host/escape_sequences.h"
 #include "runtime/cp437.h"
 
 namespace quorlen {
@@ -15,16 +16,13 @@ constexpr std::size_t kOutputBuffer = 1 << 20;
 constexpr int kFirstRowBelowScreen = 15;
 constexpr auto kFrameInterval = std::chrono::milliseconds(20);
 
-// IBM colour numbers 0 to 7 in the order of the ANSI colour codes.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string ColourSequence(int attribute) {
   const int foreground = attribute & 15;
   const int background = (attribute >> 4) & 7;
   std::string sgr = "\x1b[0;";
   if (attribute & 128) sgr += "5;";
-  sgr += std::to_string((foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7]);
-  sgr += ";" + std::to_string(40 + kAnsiColour[background]) + "m";
+  sgr += std::to_string((foreground < 8 ? 30 : 90) + AnsiIbmColour(foreground));
+  sgr += ";" + std::to_string(40 + AnsiIbmColour(background)) + "m";
   return sgr;
 }
 

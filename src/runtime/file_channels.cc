@@ -34,7 +34,7 @@ bool IsRefusedInPath(std::string_view path) {
 
 struct FileChannels::Channel {
   bool writing = false;
-  std::string path;       // as given to the open, for the diagnostic line
+  FileLabel label;        // for the diagnostic line
   std::string host_path;  // the host file it names
   std::unique_ptr<HostReader> reader;
   FileReplacements::Writer* writer = nullptr;
@@ -53,7 +53,7 @@ struct FileChannels::Channel {
     if (!data_available) return kEndOfData;
     if (next == buffer.size()) {
       buffer.resize(kBufferSize);
-      buffer.resize(reader->Read(buffer.data(), buffer.size()));
+      buffer.resize(OnFile(label, [&] { return reader->Read(buffer.data(), buffer.size()); }));
       next = 0;
     }
     if (buffer.empty() || buffer[next] == kEndOfDataByte) {
@@ -88,13 +88,13 @@ FileChannels::Channel& FileChannels::Open(int channel) {
 
 FileChannels::Channel& FileChannels::Reading(int channel) {
   Channel& open = Open(channel);
-  if (open.writing) RaiseError(kBadFileMode, open.path);
+  if (open.writing) RaiseError(kBadFileMode, open.label.shown);
   return open;
 }
 
 FileChannels::Channel& FileChannels::Writing(int channel) {
   Channel& open = Open(channel);
-  if (!open.writing) RaiseError(kBadFileMode, open.path);
+  if (!open.writing) RaiseError(kBadFileMode, open.label.shown);
   return open;
 }
 
@@ -109,28 +109,41 @@ void CheckOpen(std::string_view path, int channel, bool channel_in_use) {
 
 }  // namespace
 
-void FileChannels::OpenForReading(std::string_view path, int channel) {
-  CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
-  auto open = std::make_unique<Channel>();
-  open->path = std::string(path);
-  WithSubject(open->path, [&] {
-    open->host_path = files_.Resolve(open->path);
-    open->reader = files_.OpenForReading(open->host_path);
-  });
-  channels_[channel] = std::move(open);
+namespace {
+
+FileLabel Shown(std::string_view path, FileLabel label) {
+  if (label.shown.empty()) label.shown = std::string(path);
+  return label;
 }
 
-void FileChannels::OpenForWriting(std::string_view path, int channel) {
-  CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
-  auto open = std::make_unique<Channel>();
-  open->writing = true;
-  open->path = std::string(path);
-  open->host_path = WithSubject(open->path, [&] { return files_.Resolve(open->path); });
-  for (const auto& other : channels_) {
-    if (other && other->host_path == open->host_path) RaiseError(kFileAlreadyOpen, open->path);
-  }
-  open->writer = &replacements_.Open(open->host_path, open->path);
-  channels_[channel] = std::move(open);
+}  // namespace
+
+void FileChannels::OpenForReading(std::string_view path, int channel, FileLabel label) {
+  label = Shown(path, std::move(label));
+  OnFile(label, [&] {
+    CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
+    auto open = std::make_unique<Channel>();
+    open->label = label;
+    open->host_path = files_.Resolve(std::string(path));
+    open->reader = files_.OpenForReading(open->host_path);
+    channels_[channel] = std::move(open);
+  });
+}
+
+void FileChannels::OpenForWriting(std::string_view path, int channel, FileLabel label) {
+  label = Shown(path, std::move(label));
+  OnFile(label, [&] {
+    CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
+    auto open = std::make_unique<Channel>();
+    open->writing = true;
+    open->label = label;
+    open->host_path = files_.Resolve(std::string(path));
+    for (const auto& other : channels_) {
+      if (other && other->host_path == open->host_path) RaiseError(kFileAlreadyOpen);
+    }
+    open->writer = &replacements_.Open(open->host_path, label);
+    channels_[channel] = std::move(open);
+  });
 }
 
 void FileChannels::CloseFile(int channel) {
@@ -163,7 +176,7 @@ bool FileChannels::Exists(std::string_view path) { return files_.Exists(std::str
 
 std::int16_t FileChannels::AtEnd(int channel) {
   Channel& open = Open(channel);
-  if (open.writing) RaiseError(kBadFileMode, open.path);
+  if (open.writing) RaiseError(kBadFileMode, open.label.shown);
   const int c = open.NextByte();
   if (c == kEndOfData) return -1;
   open.PutBack(c);
@@ -174,9 +187,9 @@ std::int16_t FileChannels::AtEnd(int channel) {
 // and old Mac files all read line by line.
 std::string FileChannels::ReadLine(int channel) {
   Channel& open = Open(channel);
-  if (open.writing) RaiseError(kInputPastEndOfFile, open.path);
+  if (open.writing) RaiseError(kInputPastEndOfFile, open.label.shown);
   int c = open.NextByte();
-  if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.path);
+  if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.label.shown);
   std::string line;
   for (; c != kEndOfData && c != kCr && c != kLf; c = open.NextByte()) {
     if (c != 0) line += static_cast<char>(c);
@@ -188,9 +201,9 @@ std::string FileChannels::ReadLine(int channel) {
 
 std::int16_t FileChannels::ReadInteger(int channel) {
   Channel& open = Open(channel);
-  if (open.writing) RaiseError(kInputPastEndOfFile, open.path);
+  if (open.writing) RaiseError(kInputPastEndOfFile, open.label.shown);
   int c = open.NextByte();
-  if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.path);
+  if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.label.shown);
   while (c == ' ') c = open.NextByte();
   std::string item;
   for (; c != kEndOfData && c != ' ' && c != ',' && c != kCr && c != kLf; c = open.NextByte()) {
@@ -204,7 +217,7 @@ std::int16_t FileChannels::ReadInteger(int channel) {
   if (c == kCr) open.TakeLineFeedAfterCr();
   open.at_line_start = c == kCr || c == kLf;
   const double value = std::nearbyint(TextToNumber(item));
-  if (value < -32768 || value > 32767) RaiseError(kOverflow, open.path);
+  if (value < -32768 || value > 32767) RaiseError(kOverflow, open.label.shown);
   return static_cast<std::int16_t>(value);
 }
 
@@ -221,7 +234,7 @@ void FileChannels::WriteLine(int channel, std::string_view text) {
 
 std::size_t FileChannels::ReadBlock(int channel, char* buffer, std::size_t size) {
   Channel& open = Reading(channel);
-  return open.reader->Read(buffer, size);
+  return OnFile(open.label, [&] { return open.reader->Read(buffer, size); });
 }
 
 bool FileChannels::AtLineStart(int channel) { return Reading(channel).at_line_start; }

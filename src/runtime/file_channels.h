@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_error.h"
 #include "host/file_primitives.h"
 #include "runtime/file_replacements.h"
 
@@ -21,8 +22,10 @@ class FileChannels {
   explicit FileChannels(FilePrimitives& files);
   ~FileChannels();
 
-  void OpenForReading(std::string_view path, int channel);
-  void OpenForWriting(std::string_view path, int channel);
+  // A run-time error of any step on the file names it by `label` (by its path when the label
+  // shows none).
+  void OpenForReading(std::string_view path, int channel, FileLabel label = {});
+  void OpenForWriting(std::string_view path, int channel, FileLabel label = {});
   // A file written is complete once closed, but it replaces the file at its path only when the
   // files are committed.
   void CloseFile(int channel);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <set>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "base/run_error.h"
 
 namespace quorlen {
@@ -25,7 +25,7 @@ std::string PrefixFor(const std::string& target) {
 }  // namespace
 
 struct FileReplacements::Entry {
-  std::string shown;
+  FileLabel label;
   std::string target;
   std::string directory;
   std::string prefix;
@@ -43,16 +43,16 @@ FileReplacements::FileReplacements(FilePrimitives& files) : files_(files) {}
 FileReplacements::~FileReplacements() { Abandon(); }
 
 FileReplacements::Writer& FileReplacements::Open(const std::string& path,
-                                                 const std::string& shown) {
+                                                 const FileLabel& label) {
   auto entry = std::make_unique<Entry>();
-  entry->shown = shown;
-  WithSubject(shown, [&] {
+  entry->label = label;
+  OnFile(label, [&] {
     FilePrimitives::Target target = files_.Inspect(path);
     // A file this run wrote but has not put in place yet is found regardless of case, as one
     // already there is.
     if (target.kind == FilePrimitives::Kind::kMissing) target.path = WaitingTarget(target.path);
     if (target.kind == FilePrimitives::Kind::kDirectory) {
-      RaiseError(kPathFileAccessError, shown, "it is a directory");
+      RaiseError(kPathFileAccessError, {}, "it is a directory");
     }
     entry->target = target.path;
     if (target.kind == FilePrimitives::Kind::kOther) {
@@ -105,11 +105,11 @@ void FileReplacements::Drop(const std::string& target) noexcept {
 }
 
 void FileReplacements::Writer::Write(const char* data, std::size_t size) {
-  WithSubject(entry_.shown, [&] { entry_.file->Write(data, size); });
+  OnFile(entry_.label, [&] { entry_.file->Write(data, size); });
 }
 
 void FileReplacements::Writer::Finish() {
-  WithSubject(entry_.shown, [&] {
+  OnFile(entry_.label, [&] {
     if (!entry_.in_place) {
       entry_.file->Sync();
       entry_.file->Close();
@@ -126,7 +126,7 @@ void FileReplacements::Commit() {
   try {
     for (const auto& entry : entries_) {
       if (entry->in_place || !entry->existed) continue;
-      WithSubject(entry->shown, [&] {
+      OnFile(entry->label, [&] {
         if (!files_.LinkBackup(entry->target, entry->directory, entry->prefix, entry->backup)) {
           entry->backup.clear();
         }
@@ -135,13 +135,13 @@ void FileReplacements::Commit() {
     std::set<std::string> directories;
     for (const auto& entry : entries_) {
       if (entry->in_place) continue;
-      WithSubject(entry->shown, [&] { files_.Rename(entry->temporary, entry->target); });
+      OnFile(entry->label, [&] { files_.Rename(entry->temporary, entry->target); });
       entry->temporary.clear();
       renamed.push_back(entry.get());
       directories.insert(entry->directory);
     }
     for (const std::string& directory : directories) {
-      WithSubject(directory, [&] { files_.SyncDirectory(directory); });
+      OnFile({directory, {}, {}}, [&] { files_.SyncDirectory(directory); });
     }
   } catch (...) {
     RollBack(renamed);

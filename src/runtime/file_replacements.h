@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "host/file_primitives.h"
 
 namespace quorlen {
@@ -24,8 +25,8 @@ class FileReplacements {
   FileReplacements(const FileReplacements&) = delete;
   FileReplacements& operator=(const FileReplacements&) = delete;
 
-  // `path` is the host path; `shown` is how the diagnostic names the file.
-  Writer& Open(const std::string& path, const std::string& shown);
+  // `path` is the host path; `label` is how the diagnostic names the file, whichever step fails.
+  Writer& Open(const std::string& path, const FileLabel& label);
   void Commit();
   void Abandon() noexcept;
 

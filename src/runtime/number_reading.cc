@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/ascii_case.h"
+#include "base/ascii.h"
 #include "base/run_error.h"
 
 namespace quorlen {
@@ -13,7 +13,6 @@ namespace quorlen {
 namespace {
 
 bool IsIgnorable(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Walks the text, skipping the bytes that a number may hold anywhere.
 class Cursor {

@@ -49,7 +49,7 @@ RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
     if (outcome.status == 0) outcome.status = failure->number();
     // The diagnostic comes before any prompt, so that it is there while the prompt waits.
     console_.LeaveScreen(true);
-    host_.WriteStandardError("quorlen: " + failure->Describe() + "\n");
+    host_.WriteStandardError(DiagnosticLine(*failure));
   }
   if (prompt_ && host_.KeyboardIsConsole()) {
     ClearInterrupt();

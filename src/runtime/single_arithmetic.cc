@@ -52,8 +52,12 @@ float DivideMagnitudes(double x, double y) {
 
 }  // namespace
 
+void RaiseZeroDivisor(double x, std::string subject) {
+  RaiseError(x == 0 ? kOverflow : kDivisionByZero, std::move(subject));
+}
+
 float DivideToSingle(double x, double y) {
-  if (y == 0) RaiseError(x == 0 ? kOverflow : kDivisionByZero);
+  if (y == 0) RaiseZeroDivisor(x);
   if (x == 0) return 0.0f;
   const float magnitude = DivideMagnitudes(std::fabs(x), std::fabs(y));
   return std::signbit(x) != std::signbit(y) ? -magnitude : magnitude;

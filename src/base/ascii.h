@@ -1,10 +1,12 @@
-#ifndef QUORLEN_BASE_ASCII_CASE_H_
-#define QUORLEN_BASE_ASCII_CASE_H_
+#ifndef QUORLEN_BASE_ASCII_H_
+#define QUORLEN_BASE_ASCII_H_
 
 #include <algorithm>
 #include <string_view>
 
 namespace quorlen {
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 // Capitals and small letters as DOS knows them: the letters a to z alone, every other byte as it
 // is.
@@ -20,4 +22,4 @@ inline bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_BASE_ASCII_CASE_H_
+#endif  // QUORLEN_BASE_ASCII_H_
