@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/configuration.h"
 #include "base/run_error.h"
+#include "driver/configuration.h"
 #include "support/memory_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

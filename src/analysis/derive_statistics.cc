@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "runtime/number_text.h"
 #include "base/run_error.h"
+#include "runtime/number_text.h"
 #include "runtime/single_arithmetic.h"
 
 namespace quorlen {

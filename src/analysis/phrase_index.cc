@@ -1,17 +1,16 @@
 #include "analysis/phrase_index.h"
 
-#include "base/ascii.h"
-
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+
+#include "base/ascii.h"
 
 namespace quorlen {
 
 namespace {
 
 constexpr int kEnd = 256;  // stands for the end of a phrase where a byte is compared
-
 
 int ByteAt(std::string_view text, std::size_t offset) {
   return offset < text.size() ? static_cast<unsigned char>(text[offset]) : kEnd;

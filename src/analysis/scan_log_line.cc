@@ -1,7 +1,6 @@
 #include "analysis/scan_log_line.h"
 
 #include "base/ascii.h"
-
 #include "runtime/number_reading.h"
 
 namespace quorlen {
@@ -11,7 +10,6 @@ namespace {
 std::string_view Last(std::string_view text, std::size_t count) {
   return text.size() <= count ? text : text.substr(text.size() - count);
 }
-
 
 }  // namespace
 

@@ -5,15 +5,15 @@
 #include <new>
 
 #include "analysis/call_stats.h"
-#include "analysis/derive_statistics.h"
 #include "analysis/caller_log_scan.h"
+#include "analysis/derive_statistics.h"
 #include "bulletins/ansi_bulletin.h"
 #include "bulletins/mono_bulletin.h"
 #include "driver/configuration.h"
 #include "driver/progress_screen.h"
-#include "runtime/command_line.h"
 #include "host/host.h"
 #include "host/memory_reserve.h"
+#include "runtime/command_line.h"
 
 #ifndef QUORLEN_SYSOP_NAME
 #define QUORLEN_SYSOP_NAME "The SysOp"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
 #include "host/host.h"
-#include "runtime/run_end.h"
+#include "runtime/console.h"
 #include "runtime/file_channels.h"
+#include "runtime/run_end.h"
 
 namespace quorlen {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/run_error.h"
 #include "host/file_primitives.h"
 #include "host/interrupt.h"
 #include "host/temporary_name.h"
-#include "base/run_error.h"
 
 namespace quorlen {
 

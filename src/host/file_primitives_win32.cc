@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "base/run_error.h"
 #include "host/file_primitives.h"
 #include "host/interrupt.h"
 #include "host/temporary_name.h"
-#include "base/run_error.h"
 #include "host/win32_text.h"
 
 namespace quorlen {

@@ -14,9 +14,9 @@ constexpr std::size_t kRandomLetters = 6;
 
 std::string TemporaryName(const std::string& prefix) {
   // Seeded by the system's entropy and the clock, so that two runs started together differ.
-  static std::mt19937 random(std::random_device{}() ^
-                             static_cast<unsigned>(
-                                 std::chrono::steady_clock::now().time_since_epoch().count()));
+  static std::mt19937 random(
+      std::random_device{}() ^
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::string name = prefix;
   for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[random() % kLetters.size()];
   return name;

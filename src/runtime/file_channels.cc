@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "runtime/number_reading.h"
 #include "base/run_error.h"
+#include "runtime/number_reading.h"
 
 namespace quorlen {
 

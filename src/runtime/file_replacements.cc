@@ -42,8 +42,7 @@ FileReplacements::FileReplacements(FilePrimitives& files) : files_(files) {}
 
 FileReplacements::~FileReplacements() { Abandon(); }
 
-FileReplacements::Writer& FileReplacements::Open(const std::string& path,
-                                                 const FileLabel& label) {
+FileReplacements::Writer& FileReplacements::Open(const std::string& path, const FileLabel& label) {
   auto entry = std::make_unique<Entry>();
   entry->label = label;
   OnFile(label, [&] {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "runtime/console.h"
+#include "base/run_error.h"
 #include "host/host.h"
 #include "host/interrupt.h"
-#include "base/run_error.h"
+#include "runtime/console.h"
 #include "runtime/file_channels.h"
 
 namespace quorlen {

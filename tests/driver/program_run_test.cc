@@ -34,6 +34,11 @@ const std::string kLog =
     "Connect at 2400 baud on Node 1\r\n"
     "Call 1 for the Day.\r\n"
     "BOB logged off at 08-26-94 13:05.\r\n";
+// The redirected screen of a run over kLog.
+const std::string kScreenOfLog =
+    kBanner + kNoDate + kNoDate +
+    "Log Start Date Is:\r\n08-26-94\r\nReading Data From:  \r\n"
+    "08-26-94\r\nCreating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n";
 
 class ProgramRun : public ::testing::Test {
  protected:
@@ -62,9 +67,7 @@ TEST_F(ProgramRun, FullRunWritesTheScreenTextAndBothBulletins) {
   const auto run = Run({"caller.log"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, kBanner + kNoDate + kNoDate +
-                         "Log Start Date Is:\r\n08-26-94\r\nReading Data From:  \r\n08-26-94\r\n"
-                         "Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n");
+  EXPECT_EQ(run.out, kScreenOfLog);
   const std::string mono = ReadFile(dir_ / "BULL.TXT");
   EXPECT_TRUE(mono.starts_with("  Example: Statistics 08-26-94 to 08-26-94\r\n\xC9"));
   EXPECT_TRUE(mono.ends_with("\r\n \r\n@PAUSE@\r\n"));
@@ -84,9 +87,7 @@ TEST(ProgramRunOnAHost, BulletinFilesAreTheirLinesEachEndedByCrLf) {
   host.memory_.Put("caller.log", kLog);
   EXPECT_EQ(RunOnHost({"caller.log"}, host), 0);
   EXPECT_EQ(host.err, "");
-  EXPECT_EQ(host.out, kBanner + kNoDate + kNoDate +
-                          "Log Start Date Is:\r\n08-26-94\r\nReading Data From:  \r\n08-26-94\r\n"
-                          "Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n");
+  EXPECT_EQ(host.out, kScreenOfLog);
   EXPECT_EQ(host.memory_.Listing(), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
   for (const auto& [name, lines] : {std::pair{"BULL.TXT", 34}, std::pair{"BULL.ANS", 36}}) {
     SCOPED_TRACE(name);
@@ -281,9 +282,7 @@ TEST_F(ProgramRun, UnixLineEndsReadLineByLine) {
   const auto run = Run({"caller.log"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, kBanner + kNoDate + kNoDate +
-                         "Log Start Date Is:\r\n08-26-94\r\nReading Data From:  \r\n08-26-94\r\n"
-                         "Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n");
+  EXPECT_EQ(run.out, kScreenOfLog);
   EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), mono);
   EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), ansi);
 }
