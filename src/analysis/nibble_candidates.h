@@ -8,21 +8,20 @@
 
 namespace quorlen {
 
-// The nibble look-up of the kernels with a byte shuffle, written once over a set's operations:
-//   Vector                 a register of kLanes bytes (16 or 32; 64 is a multiple)
-//   Load(p)                kLanes bytes from p
+// The nibble look-up of the kernels with a byte shuffle, written once. The byte operations are the
+// compiler's own vector operators; an instruction set gives only its register of kLanes bytes
+// (16 or 32) and three operations:
 //   Table(t)               the 16-byte table t in every 16 lanes
-//   Splat(byte), And, Or, Equal (all ones where equal)
-//   HighNibbles(v)         each byte shifted right by four
 //   Lookup(table, index)   the table's byte at each index from 0 to 15
 //   Mask(v)                a bit for each lane whose byte is all ones, the first lane lowest
 // A position may begin a phrase of bucket b when bit b survives the look-ups of the low and high
 // nibbles of each of the fingerprint's places.
 template <typename Ops>
 struct NibbleCandidates {
-  using Vector = typename Ops::Vector;
+  using Bytes = typename Ops::Bytes;
+  static constexpr std::size_t kLanes = sizeof(Bytes);
   static constexpr std::uint64_t kLaneBits =
-      Ops::kLanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Ops::kLanes) - 1;
+      kLanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << kLanes) - 1;
 
   explicit NibbleCandidates(const Fingerprints& f) {
     for (int place = 0; place < Fingerprints::kPlaces; ++place) {
@@ -34,34 +33,45 @@ struct NibbleCandidates {
   void FindAll(const char* data, std::size_t blocks, BlockMasks* masks) const {
     for (std::size_t b = 0; b < blocks; ++b) {
       BlockMasks block{0, 0, 0, 0};
-      for (std::size_t lane = 0; lane < kBlockBytes; lane += Ops::kLanes) {
+      for (std::size_t lane = 0; lane < kBlockBytes; lane += kLanes) {
         Scan(data + kBlockBytes * b + lane, static_cast<int>(lane), block);
       }
       masks[b] = block;
     }
   }
 
-  // One pass over kLanes bytes: the look-ups of every place, and the bytes of the line rules.
-  void Scan(const char* p, int shift, BlockMasks& block) const {
-    const Vector nibble = Ops::Splat(0x0f);
-    const Vector v = Ops::Load(p);
-    Vector buckets = Ops::Splat(static_cast<char>(0xff));
-    for (int place = 0; place < Fingerprints::kPlaces; ++place) {
-      const Vector w = place == 0 ? v : Ops::Load(p + place);
-      const Vector lo = Ops::Lookup(low[place], Ops::And(w, nibble));
-      const Vector hi = Ops::Lookup(high[place], Ops::HighNibbles(w));
-      buckets = Ops::And(buckets, Ops::And(lo, hi));
-    }
-    const Vector zero = Ops::Splat(0);
-    block.candidates |= (Ops::Mask(Ops::Equal(buckets, zero)) ^ kLaneBits) << shift;
-    block.cr |= Ops::Mask(Ops::Equal(v, Ops::Splat('\r'))) << shift;
-    block.lf |= Ops::Mask(Ops::Equal(v, Ops::Splat('\n'))) << shift;
-    block.rare |= Ops::Mask(Ops::Or(Ops::Equal(v, zero), Ops::Equal(v, Ops::Splat(26)))) << shift;
+  static Bytes Load(const char* p) {
+    Bytes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static std::uint64_t Where(Bytes v, unsigned char byte) {
+    return Ops::Mask(reinterpret_cast<Bytes>(v == byte));
   }
 
-  Vector low[Fingerprints::kPlaces];
-  Vector high[Fingerprints::kPlaces];
+  // One pass over kLanes bytes: the look-ups of every place, and the bytes of the line rules.
+  void Scan(const char* p, int shift, BlockMasks& block) const {
+    const Bytes v = Load(p);
+    Bytes buckets = Bytes{} + 0xff;
+    for (int place = 0; place < Fingerprints::kPlaces; ++place) {
+      const Bytes w = place == 0 ? v : Load(p + place);
+      buckets &= Ops::Lookup(low[place], w & 0x0f) & Ops::Lookup(high[place], w >> 4);
+    }
+    block.candidates |= (Where(buckets, 0) ^ kLaneBits) << shift;
+    block.cr |= Where(v, '\r') << shift;
+    block.lf |= Where(v, '\n') << shift;
+    block.rare |= Ops::Mask(reinterpret_cast<Bytes>((v == 0) | (v == 26))) << shift;
+  }
+
+  Bytes low[Fingerprints::kPlaces];
+  Bytes high[Fingerprints::kPlaces];
 };
+
+// An instruction set's kernel: FindCandidates<set> for the registry.
+#define QUORLEN_NIBBLE_KERNEL(function, Ops)                                                      \
+  void function(const Fingerprints& f, const char* data, std::size_t blocks, BlockMasks* masks) { \
+    NibbleCandidates<Ops>(f).FindAll(data, blocks, masks);                                        \
+  }
 
 }  // namespace quorlen
 
