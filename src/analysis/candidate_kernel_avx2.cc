@@ -9,9 +9,7 @@ QUORLEN_BEGIN_TARGET("avx2")
 #include "analysis/nibble_candidates.h"
 
 namespace quorlen {
-
 namespace {
-
 struct Avx2 {
   using Bytes = std::uint8_t __attribute__((vector_size(32)));
   static Bytes Table(const std::array<std::uint8_t, 16>& t) {
@@ -23,7 +21,6 @@ struct Avx2 {
   }
   static std::uint64_t Mask(Bytes v) { return std::uint32_t(_mm256_movemask_epi8(__m256i(v))); }
 };
-
 }  // namespace
 
 QUORLEN_NIBBLE_KERNEL(FindCandidatesAvx2, Avx2)

@@ -53,6 +53,17 @@ class DirectoryLock {
   virtual ~DirectoryLock() = default;
 };
 
+// A lock held for as long as a handle of the system stays open.
+template <typename Handle, auto kClose>
+class HandleLock : public DirectoryLock {
+ public:
+  explicit HandleLock(Handle handle) : handle_(handle) {}
+  ~HandleLock() override { kClose(handle_); }
+
+ private:
+  Handle handle_;
+};
+
 // The host's file system as the small steps that reading a file and replacing one when it is
 // complete are made of. Every step raises the run-time error that the host's reason maps onto,
 // with that reason as its text; the steps that only clean up never fail. Paths are host paths

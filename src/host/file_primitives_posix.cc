@@ -268,14 +268,7 @@ class PosixFile : public HostFile {
   std::string path_;
 };
 
-class FileLock : public DirectoryLock {
- public:
-  explicit FileLock(int fd) : fd_(fd) {}
-  ~FileLock() override { close(fd_); }
-
- private:
-  int fd_;
-};
+using FileLock = HandleLock<int, close>;
 
 class PosixFilePrimitives : public FilePrimitives {
  public:

@@ -172,14 +172,7 @@ class Win32File : public HostFile {
 
 // The lock of a directory is a hidden file that only one run at a time can hold open, and that
 // goes when its holder closes it or ends.
-class Win32Lock : public DirectoryLock {
- public:
-  explicit Win32Lock(HANDLE handle) : handle_(handle) {}
-  ~Win32Lock() override { CloseHandle(handle_); }
-
- private:
-  HANDLE handle_;
-};
+using Win32Lock = HandleLock<HANDLE, CloseHandle>;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

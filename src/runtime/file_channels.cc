@@ -109,41 +109,35 @@ void CheckOpen(std::string_view path, int channel, bool channel_in_use) {
 
 }  // namespace
 
-namespace {
-
-FileLabel Shown(std::string_view path, FileLabel label) {
+// The channel a file is opened on, checked and found on the host, labelled for the diagnostic.
+std::unique_ptr<FileChannels::Channel> FileChannels::Begin(std::string_view path, int channel,
+                                                           FileLabel& label, bool writing) {
   if (label.shown.empty()) label.shown = std::string(path);
-  return label;
-}
-
-}  // namespace
-
-void FileChannels::OpenForReading(std::string_view path, int channel, FileLabel label) {
-  label = Shown(path, std::move(label));
-  OnFile(label, [&] {
+  return OnFile(label, [&] {
     CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
     auto open = std::make_unique<Channel>();
+    open->writing = writing;
     open->label = label;
     open->host_path = files_.Resolve(std::string(path));
-    open->reader = files_.OpenForReading(open->host_path);
-    channels_[channel] = std::move(open);
+    return open;
   });
+}
+
+void FileChannels::OpenForReading(std::string_view path, int channel, FileLabel label) {
+  auto open = Begin(path, channel, label, false);
+  open->reader = OnFile(label, [&] { return files_.OpenForReading(open->host_path); });
+  channels_[channel] = std::move(open);
 }
 
 void FileChannels::OpenForWriting(std::string_view path, int channel, FileLabel label) {
-  label = Shown(path, std::move(label));
+  auto open = Begin(path, channel, label, true);
   OnFile(label, [&] {
-    CheckOpen(path, channel, channel >= 1 && channel <= 255 && channels_[channel]);
-    auto open = std::make_unique<Channel>();
-    open->writing = true;
-    open->label = label;
-    open->host_path = files_.Resolve(std::string(path));
     for (const auto& other : channels_) {
       if (other && other->host_path == open->host_path) RaiseError(kFileAlreadyOpen);
     }
-    open->writer = &replacements_.Open(open->host_path, label);
-    channels_[channel] = std::move(open);
   });
+  open->writer = &replacements_.Open(open->host_path, label);
+  channels_[channel] = std::move(open);
 }
 
 void FileChannels::CloseFile(int channel) {

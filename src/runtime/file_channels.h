@@ -54,6 +54,8 @@ class FileChannels {
 
  private:
   struct Channel;
+  std::unique_ptr<Channel> Begin(std::string_view path, int channel, FileLabel& label,
+                                 bool writing);
   Channel& Open(int channel);
   Channel& Reading(int channel);
   Channel& Writing(int channel);
