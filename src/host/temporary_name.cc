@@ -23,8 +23,11 @@ std::string TemporaryName(const std::string& prefix) {
 }
 
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {
-  return name.size() == prefix.size() + kRandomLetters && name.starts_with(prefix) &&
-         name.substr(prefix.size()).find_first_not_of(kLetters) == std::string_view::npos;
+  if (name.size() < prefix.size() + kRandomLetters || !name.starts_with(prefix)) return false;
+  const std::string_view rest = name.substr(prefix.size());
+  return rest.substr(rest.size() - kRandomLetters).find_first_not_of(kLetters) ==
+             std::string_view::npos &&
+         rest.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string_view::npos;
 }
 
 }  // namespace quorlen

@@ -11,7 +11,8 @@ namespace quorlen {
 // never take the same name.
 std::string TemporaryName(const std::string& prefix);
 
-// Whether a directory entry is a name TemporaryName gave for the prefix.
+// Whether a directory entry is a name TemporaryName gave for the prefix, or for a longer prefix
+// that begins with it and goes on in letters, digits and dashes.
 bool IsTemporaryName(std::string_view name, std::string_view prefix);
 
 }  // namespace quorlen

@@ -12,6 +12,10 @@ namespace quorlen {
 
 namespace {
 
+// Every new file of a run begins so; under a directory's lock, a name that begins so and is no file
+// of the run holding it is what a killed run left.
+constexpr const char* kOwnFiles = ".quorlen-";
+
 // The new files of a target share a prefix of the program's name and a hash of the target's name:
 // short enough beside any name the file system allows, and telling which target they were for.
 std::string PrefixFor(const std::string& target) {
@@ -27,6 +31,7 @@ std::string PrefixFor(const std::string& target) {
 struct FileReplacements::Entry {
   FileLabel label;
   std::string target;
+  std::string identity;  // of the target's directory: the target is that and its name
   std::string directory;
   std::string prefix;
   std::string temporary;  // empty once renamed, or for a file written in place
@@ -49,7 +54,6 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
     FilePrimitives::Target target = files_.Inspect(path);
     // A file this run wrote but has not put in place yet is found regardless of case, as one
     // already there is.
-    if (target.kind == FilePrimitives::Kind::kMissing) target.path = WaitingTarget(target.path);
     if (target.kind == FilePrimitives::Kind::kDirectory) {
       RaiseError(kPathFileAccessError, {}, "it is a directory");
     }
@@ -62,11 +66,15 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
     entry->existed = target.kind == FilePrimitives::Kind::kRegular;
     if (entry->existed) files_.CheckWritable(target.path);
     entry->directory = DirectoryOf(target.path);
-    entry->prefix = PrefixFor(target.path);
-    Lock(entry->directory);
-    // The later of two writes of one file is the one that stays.
-    Drop(target.path);
-    files_.RemoveWithPrefix(entry->directory, entry->prefix);
+    entry->identity = Lock(entry->directory);
+    // A file this run wrote but has not put in place yet is found regardless of case, as one
+    // already there is; the later of two writes of one file, by any spelling, is the one that
+    // stays.
+    if (const Entry* earlier = Waiting(entry->identity, NameOf(target.path))) {
+      entry->target = earlier->target;
+      Drop(*earlier);
+    }
+    entry->prefix = PrefixFor(entry->target);
     entry->file = files_.CreateTemporary(entry->directory, entry->prefix, entry->temporary);
     try {
       entry->file->CarryAttributesOf(entry->existed ? target.path : std::string());
@@ -81,24 +89,34 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
   return *entries_.back()->writer;
 }
 
-std::string FileReplacements::WaitingTarget(const std::string& target) const {
+const FileReplacements::Entry* FileReplacements::Waiting(const std::string& identity,
+                                                          const std::string& name) const {
   for (const auto& entry : entries_) {
-    if (!entry->in_place && SameIgnoringCase(entry->target, target)) return entry->target;
+    if (!entry->in_place && entry->identity == identity &&
+        SameIgnoringCase(NameOf(entry->target), name)) {
+      return entry.get();
+    }
   }
-  return target;
+  return nullptr;
 }
 
 // One lock for each directory, however the bulletins' paths name it: a second lock of the same
-// directory would wait for the first.
-void FileReplacements::Lock(const std::string& directory) {
+// directory would wait for the first. Once it is held, and before this run makes a file there,
+// whatever a killed run left there goes. Returns the directory's identity.
+std::string FileReplacements::Lock(const std::string& directory) {
   const std::string identity = files_.DirectoryIdentity(directory);
-  if (locks_.count(identity) == 0) locks_[identity] = files_.LockDirectory(directory);
+  if (locks_.count(identity) == 0) {
+    locks_[identity] = files_.LockDirectory(directory);
+    files_.RemoveWithPrefix(directory, kOwnFiles);
+  }
+  return identity;
 }
 
-void FileReplacements::Drop(const std::string& target) noexcept {
+void FileReplacements::Drop(const Entry& earlier) noexcept {
   std::erase_if(entries_, [&](const std::unique_ptr<Entry>& entry) {
-    if (entry->in_place || entry->target != target || !entry->finished) return false;
-    files_.Remove(entry->temporary);
+    if (entry.get() != &earlier) return false;
+    entry->file.reset();
+    if (!entry->temporary.empty()) files_.Remove(entry->temporary);
     return true;
   });
 }

@@ -15,7 +15,8 @@ namespace quorlen {
 // for the others, and Commit replaces all the targets together. Whatever is not committed leaves
 // the old files as they were. A run holds the lock of each directory it writes in from its first
 // new file to its last rename, so that the files of two runs at once never mix; under that lock
-// it removes what a killed run left there for the same targets.
+// it removes what a killed run left there. A target is known by its directory's identity and its
+// name, however its path is spelled.
 class FileReplacements {
  public:
   class Writer;
@@ -32,9 +33,9 @@ class FileReplacements {
 
  private:
   struct Entry;
-  std::string WaitingTarget(const std::string& target) const;
-  void Lock(const std::string& directory);
-  void Drop(const std::string& target) noexcept;
+  const Entry* Waiting(const std::string& identity, const std::string& name) const;
+  std::string Lock(const std::string& directory);
+  void Drop(const Entry& earlier) noexcept;
   void RollBack(const std::vector<Entry*>& renamed) noexcept;
 
   FilePrimitives& files_;

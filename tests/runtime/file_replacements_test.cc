@@ -99,7 +99,7 @@ TEST(FileReplacements, EveryFailingStepKeepsBothOldFiles) {
 }
 
 #if !defined(_WIN32)
-TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedForTheSameTarget) {
+TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedOnceTheDirectoryIsHeld) {
   TempDir dir;
   WriteFile(dir / "BULL.TXT", "old");
   WriteFile(dir / "BULL.ANS", "old");
@@ -121,9 +121,8 @@ TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedForTheSameTarget) {
   next.WriteText(1, "new");
   next.CloseFile(1);
   next.CommitFiles();
-  // Only the leftover of the target written is gone: the other may still be some run's.
-  const std::string listing = ListDirectory(dir.path());
-  EXPECT_EQ(listing.size(), std::string("BULL.ANS BULL.TXT").size() + 25) << listing;
+  // Under the directory's lock no other run has files there: both leftovers are gone.
+  EXPECT_EQ(ListDirectory(dir.path()), "BULL.ANS BULL.TXT");
   EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "new");
 }
 
