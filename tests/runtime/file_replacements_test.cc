@@ -115,7 +115,8 @@ TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedOnceTheDirectoryIsHeld) {
     int status = 0;
     wait(&status);
   }
-  ASSERT_EQ(ListDirectory(dir.path()).size(), std::string("BULL.ANS BULL.TXT").size() + 50);
+  // Each run removes what the one before left.
+  ASSERT_EQ(ListDirectory(dir.path()).size(), std::string("BULL.ANS BULL.TXT").size() + 25);
   FileChannels next(testing::DiskFiles());
   next.OpenForWriting(dir / "BULL.TXT", 1);
   next.WriteText(1, "new");
