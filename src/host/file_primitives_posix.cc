@@ -60,9 +60,17 @@ int DeviceError(int error) {
   }
 }
 
+// Only "no such file" means that nothing is there (and "not a directory", for a path through a
+// file); any other failure to look is the run's error, never taken for "missing".
+bool Missing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+int PathError(int error, const std::string& path, bool for_writing);
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
-  return Retrying([&] { return stat(path.c_str(), &st); }) == 0 && S_ISDIR(st.st_mode);
+  if (Retrying([&] { return stat(path.c_str(), &st); }) == 0) return S_ISDIR(st.st_mode);
+  if (!Missing(errno)) RaiseHostError(PathError(errno, path, true), path, errno);
+  return false;
 }
 
 std::string Join(const std::string& directory, const std::string& name) {
@@ -183,12 +191,12 @@ std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
-// Whether something is at the path; a path that cannot be examined for another reason counts as
-// there, so that the open that follows reports that reason.
+// Whether something is at the path.
 bool Present(const std::string& path) {
   struct stat st;
   if (Retrying([&] { return lstat(path.c_str(), &st); }) == 0) return true;
-  return errno != ENOENT && errno != ENOTDIR;
+  if (!Missing(errno)) RaiseHostError(PathError(errno, path, true), path, errno);
+  return false;
 }
 
 class PosixReader : public HostReader {
@@ -294,8 +302,7 @@ class PosixFilePrimitives : public FilePrimitives {
   bool Exists(const std::string& path) override {
     std::string written = path;
     std::replace(written.begin(), written.end(), '\\', '/');
-    struct stat st;
-    return !written.empty() && Retrying([&] { return lstat(written.c_str(), &st); }) == 0;
+    return !written.empty() && Present(written);
   }
 
   std::unique_ptr<HostReader> OpenForReading(const std::string& path) override {

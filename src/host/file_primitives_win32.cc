@@ -183,9 +183,13 @@ class Win32FilePrimitives : public FilePrimitives {
     return Utf8FromWide(WideFromCodePage437(path));
   }
 
+  // Only the not-found errors mean that nothing is there; any other is the run's error.
   bool Exists(const std::string& path) override {
-    return !path.empty() &&
-           GetFileAttributesW(LongPath(Resolve(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (path.empty()) return false;
+    if (GetFileAttributesW(LongPath(Resolve(path)).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+    RaiseWin32Error(path, false, error);
   }
 
   std::unique_ptr<HostReader> OpenForReading(const std::string& path) override {

@@ -416,3 +416,71 @@ TEST_F(ProgramRun, ReadOnlyTargetKeepsTheOldBulletin) {
 
 }  // namespace
 }  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+// quorlen.cfg naming one file twice, by two spellings: it is written twice, and the ANSI
+// bulletin, written last, is what stays; nothing else is left beside it.
+TEST_F(ProgramRun, OneFileNamedTwiceByAnySpellingKeepsTheAnsiBulletin) {
+  WriteFile(dir_ / "caller.log", kLog);
+  std::filesystem::create_directory(dir_ / "OTHER");
+  Configure("OTHER/M.TXT", "OTHER/A.ANS");
+  ASSERT_EQ(Run({"caller.log"}).status, 0);
+  const std::string ansi = ReadFile(dir_ / "OTHER/A.ANS");
+  ASSERT_TRUE(ansi.starts_with("\x1b@CLS@\r\n"));
+  std::filesystem::remove_all(dir_ / "OTHER");
+  std::filesystem::create_directory(dir_ / "SUB");
+#if !defined(_WIN32)
+  std::filesystem::create_directory_symlink(".", dir_ / "HERE");
+  std::filesystem::create_symlink("MONO.TXT", dir_ / "LINK.TXT");
+#endif
+  const struct {
+    const char* mono;
+    const char* ansi;
+  } spellings[] = {
+      {"MONO.TXT", "MONO.TXT"},        {"MONO.TXT", "./MONO.TXT"},
+      {"MONO.TXT", "SUB/../MONO.TXT"}, {"MONO.TXT", ".//MONO.TXT"},
+      {"mono.txt", "./MONO.TXT"},
+#if !defined(_WIN32)
+      {"MONO.TXT", "LINK.TXT"},        {"HERE/MONO.TXT", "MONO.TXT"},
+#endif
+  };
+  for (const bool old_file : {false, true}) {
+    for (const auto& spelling : spellings) {
+      SCOPED_TRACE(std::string(spelling.mono) + " and " + spelling.ansi +
+                   (old_file ? ", old file there" : ""));
+      std::filesystem::remove(dir_ / "MONO.TXT");
+      std::filesystem::remove(dir_ / "mono.txt");
+      if (old_file) WriteFile(dir_ / "MONO.TXT", "old");
+      Configure(spelling.mono, spelling.ansi);
+      const auto run = Run({"caller.log"});
+      EXPECT_EQ(run.status, 0) << run.err;
+      // A file not there yet is named as it was first written; one there keeps its name.
+      const std::string stays =
+          old_file || std::string(spelling.mono) != "mono.txt" ? "MONO.TXT" : "mono.txt";
+      EXPECT_TRUE(ReadFile(dir_ / stays) == ansi);
+      const std::string listing = ListDirectory(dir_.path());
+#if !defined(_WIN32)
+      EXPECT_EQ(listing, stays == "MONO.TXT" ? "HERE LINK.TXT MONO.TXT SUB caller.log quorlen.cfg"
+                                             : "HERE LINK.TXT SUB caller.log mono.txt quorlen.cfg");
+#else
+      EXPECT_EQ(listing, stays + " SUB caller.log quorlen.cfg");
+#endif
+    }
+  }
+}
+
+// Two names whose temporary files share a prefix are two files, each with its own bulletin.
+TEST_F(ProgramRun, NamesWhoseNewFilesShareAPrefixAreTwoFiles) {
+  WriteFile(dir_ / "caller.log", kLog);
+  Configure("STEE93.TXT", "STAF3F.ANS");
+  const auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadFile(dir_ / "STEE93.TXT").ends_with("\r\n \r\n@PAUSE@\r\n"));
+  EXPECT_TRUE(ReadFile(dir_ / "STAF3F.ANS").starts_with("\x1b@CLS@\r\n"));
+  EXPECT_EQ(ListDirectory(dir_.path()), "STAF3F.ANS STEE93.TXT caller.log quorlen.cfg");
+}
+
+}  // namespace
+}  // namespace quorlen

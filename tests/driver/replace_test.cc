@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/run_binary.h"
@@ -187,7 +188,19 @@ TEST_F(Replace, MemberOfTheBoardsGroupKeepsTheGroup) {
     chmod((dir_ / name).c_str(), 0664);
   }
   Configure("BULL.TXT", "BULL.ANS");
+  // The other user reaches the bulletins' directory, but perhaps not the tree the binary was
+  // built in: it runs a copy beside the bulletins.
+  for (std::filesystem::path up = dir_.path(); up != up.parent_path(); up = up.parent_path()) {
+    struct stat st;
+    if (stat(up.parent_path().c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+      GTEST_SKIP() << up.parent_path() << " cannot be entered by another user";
+    }
+  }
   RunSetting sysop;
+  sysop.binary = dir_ / "bin/quorlen";
+  std::filesystem::create_directory(dir_ / "bin");
+  std::filesystem::copy_file(QUORLEN_BINARY, sysop.binary);
+  std::filesystem::permissions(sysop.binary, std::filesystem::perms(0755));
   sysop.in_child = [] {
     const gid_t groups[] = {kBoardGroup};
     if (setgroups(1, groups) != 0 || setgid(kSysop) != 0 || setuid(kSysop) != 0) _exit(126);

@@ -16,6 +16,7 @@ struct BinaryRun {
 struct RunSetting {
   std::function<void()> in_child;    // run in the child just before the binary starts
   std::vector<std::string> wrapper;  // a program that runs the binary, with its arguments
+  std::string binary;                // another copy of the binary to run; empty for the built one
 };
 
 // Runs the quorlen binary in `directory` with the arguments, standard input from /dev/null and

@@ -20,7 +20,7 @@ StartedRun::StartedRun(const std::string& directory, const std::vector<std::stri
   err_path_ = captures_ + "/err";
   std::vector<std::string> command = setting.wrapper;
   for (const std::string& word : EmulatorCommand()) command.push_back(word);
-  command.push_back(QUORLEN_BINARY);
+  command.push_back(setting.binary.empty() ? std::string(QUORLEN_BINARY) : setting.binary);
   command.insert(command.end(), arguments.begin(), arguments.end());
   pid_ = fork();
   if (pid_ == 0) {
