@@ -90,7 +90,7 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
 }
 
 const FileReplacements::Entry* FileReplacements::Waiting(const std::string& identity,
-                                                          const std::string& name) const {
+                                                         const std::string& name) const {
   for (const auto& entry : entries_) {
     if (!entry->in_place && entry->identity == identity &&
         SameIgnoringCase(NameOf(entry->target), name)) {

@@ -439,11 +439,14 @@ TEST_F(ProgramRun, OneFileNamedTwiceByAnySpellingKeepsTheAnsiBulletin) {
     const char* mono;
     const char* ansi;
   } spellings[] = {
-      {"MONO.TXT", "MONO.TXT"},        {"MONO.TXT", "./MONO.TXT"},
-      {"MONO.TXT", "SUB/../MONO.TXT"}, {"MONO.TXT", ".//MONO.TXT"},
-      {"mono.txt", "./MONO.TXT"},
+    {"MONO.TXT", "MONO.TXT"},
+    {"MONO.TXT", "./MONO.TXT"},
+    {"MONO.TXT", "SUB/../MONO.TXT"},
+    {"MONO.TXT", ".//MONO.TXT"},
+    {"mono.txt", "./MONO.TXT"},
 #if !defined(_WIN32)
-      {"MONO.TXT", "LINK.TXT"},        {"HERE/MONO.TXT", "MONO.TXT"},
+    {"MONO.TXT", "LINK.TXT"},
+    {"HERE/MONO.TXT", "MONO.TXT"},
 #endif
   };
   for (const bool old_file : {false, true}) {

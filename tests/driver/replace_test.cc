@@ -245,5 +245,39 @@ TEST_F(Replace, InterruptedSystemCallsAreMadeAgain) {
   EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
 
+// A look-up of the case-insensitive lookup that fails for another reason than "no such file" ends
+// the run with that error; it never makes a second spelling beside the old bulletin.
+TEST_F(Replace, FailedLookUpIsNeverTakenForMissing) {
+  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  std::filesystem::create_directory(dir_ / "out");
+  Configure("OUT/m.txt", "OUT/a.ans");
+  int failed = 0;
+  for (int call = 1; call <= 80; ++call) {
+    SCOPED_TRACE(call);
+    WriteFile(dir_ / "out/M.TXT", "old mono");
+    WriteFile(dir_ / "out/A.ANS", "old ansi");
+    RunSetting faulty;
+    faulty.wrapper = {"/usr/bin/strace",
+                      "-f",
+                      "-o",
+                      "/dev/null",
+                      "-e",
+                      "inject=newfstatat,lstat,stat,statx:error=EIO:when=" + std::to_string(call)};
+    const auto run = RunQuorlen(dir_.path(), {"caller.log"}, faulty);
+    if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+    EXPECT_EQ(ListDirectory(dir_ / "out"), "A.ANS M.TXT");
+    if (run.status == 127) continue;  // the loader's own look-ups
+    if (run.status == 0) {
+      EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "out/M.TXT")));
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(ReadFile(dir_ / "out/M.TXT"), "old mono") << run.err;
+    EXPECT_EQ(ReadFile(dir_ / "out/A.ANS"), "old ansi") << run.err;
+  }
+  EXPECT_GT(failed, 0);
+}
+
 }  // namespace
 }  // namespace quorlen
