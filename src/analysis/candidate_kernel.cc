@@ -32,9 +32,10 @@ const ProcessorFeatures& ThisProcessor() {
 #if defined(QUORLEN_X86)
     asked.ssse3 = __builtin_cpu_supports("ssse3");
     asked.avx2 = __builtin_cpu_supports("avx2");
+    // Every processor with BMI2 has LZCNT too.
     asked.bit_instructions = kBuiltWithBitInstructions ||
                              (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt"));
+                              __builtin_cpu_supports("bmi2"));
 #endif
     return asked;
   }();

@@ -188,7 +188,11 @@ class Win32FilePrimitives : public FilePrimitives {
     if (path.empty()) return false;
     if (GetFileAttributesW(LongPath(Resolve(path)).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME ||
+        error == ERROR_INVALID_DRIVE) {
+      return false;
+    }
     RaiseWin32Error(path, false, error);
   }
 

@@ -468,7 +468,8 @@ TEST_F(ProgramRun, OneFileNamedTwiceByAnySpellingKeepsTheAnsiBulletin) {
       EXPECT_EQ(listing, stays == "MONO.TXT" ? "HERE LINK.TXT MONO.TXT SUB caller.log quorlen.cfg"
                                              : "HERE LINK.TXT SUB caller.log mono.txt quorlen.cfg");
 #else
-      EXPECT_EQ(listing, stays + " SUB caller.log quorlen.cfg");
+      EXPECT_EQ(listing, stays == "MONO.TXT" ? "MONO.TXT SUB caller.log quorlen.cfg"
+                                             : "SUB caller.log mono.txt quorlen.cfg");
 #endif
     }
   }

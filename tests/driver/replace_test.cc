@@ -248,6 +248,7 @@ TEST_F(Replace, InterruptedSystemCallsAreMadeAgain) {
 // A look-up of the case-insensitive lookup that fails for another reason than "no such file" ends
 // the run with that error; it never makes a second spelling beside the old bulletin.
 TEST_F(Replace, FailedLookUpIsNeverTakenForMissing) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own look-ups would fail too";
   if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   std::filesystem::create_directory(dir_ / "out");
