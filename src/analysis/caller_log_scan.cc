@@ -283,13 +283,13 @@ void CallerLogScan::TakeRecord(std::size_t line_end, std::size_t line_begin) {
   const std::string_view date = RecordDate(tail);
   if (!stats_.start_found) {
     ShowLinesBefore(line);
-    stats_.start_date = date;
+    stats_.start_date = ShownDate(date);
     progress_.ShowStartDate(stats_.start_date);
     stats_.start_found = true;
   }
   if (!SameDate(date)) {
     ShowLinesBefore(line);
-    stats_.end_date = date;
+    stats_.end_date = ShownDate(date);
     std::memcpy(end_date_, date.data(), date.size());
     end_date_size_ = date.size();
   }

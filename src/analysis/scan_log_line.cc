@@ -24,6 +24,15 @@ bool HoldsPhrase(std::string_view line, const Phrase& phrase) {
 
 std::string_view RecordDate(std::string_view line) { return Last(line, 15).substr(0, 8); }
 
+std::string ShownDate(std::string_view date) {
+  std::string shown(date);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127 || c == '@') c = '?';
+  }
+  return shown;
+}
+
 std::string_view HourText(std::string_view line) { return Last(line, 6).substr(0, 2); }
 
 int HourOfDay(std::string_view hour_text) {
@@ -38,11 +47,11 @@ void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress
                  std::span<const Phrase> phrases) {
   const bool record = line.find(kRecordMarker) != std::string_view::npos;
   if (!stats.start_found && record) {
-    stats.start_date = std::string(RecordDate(line));
+    stats.start_date = ShownDate(RecordDate(line));
     progress.ShowStartDate(stats.start_date);
     stats.start_found = true;
   }
-  if (record) stats.end_date = std::string(RecordDate(line));
+  if (record) stats.end_date = ShownDate(RecordDate(line));
   progress.ShowReadingDate(stats.end_date, 1);
   if (record) {
     const int hour = HourOfDay(HourText(line));

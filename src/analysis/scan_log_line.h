@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <string>
 #include <string_view>
 
 #include "analysis/call_stats.h"
@@ -20,6 +21,11 @@ bool HoldsPhrase(std::string_view line, const Phrase& phrase);
 
 // The date of a record: the first 8 of its last 15 characters.
 std::string_view RecordDate(std::string_view line);
+// A record's date as the bulletins and the screen show it. A caller can get "logged off at" into a
+// logged text and so choose the date's bytes: a control byte (0 to 31, 127) or "@" could drive
+// every caller's terminal or the BBS's display codes, so each becomes "?". A real date
+// ("08-26-94") is unchanged.
+std::string ShownDate(std::string_view date);
 // The hour of a record: the first 2 of its last 6 characters.
 std::string_view HourText(std::string_view line);
 // The hour of the day that an hour text counts under, or -1 for none.

@@ -54,6 +54,7 @@ std::string EdgeCaseLog() {
   log += "x\r\0\nlogged off at 12\r\n\0logged off at 1\0"s;
   log += std::string(5000, 'z') + "Keyboard input logged off at 08-31-94 13:13." +
          std::string(3000, 'y') + "\r\n";
+  log += "A caller named logged off at\x1b[2J94 09:15.\r\nlogged off at@PAUSE@ 09:15.\r\n";
   log += "previously locked out or deleted\r\nlogged off at 09-01-94 05:05.";
   return log;
 }

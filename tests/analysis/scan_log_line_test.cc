@@ -81,6 +81,10 @@ TEST(ScanLogLine, RecordDatesAndHours) {
       {"BOB logged off at 08-26-94 .5:15.", "08-26-94", -1},
       {"logged off at", "logged o", 0},
       {"x logged off at", "x logged", 0},
+      // A date a caller chose shows no control byte and no "@".
+      {"X logged off at\x1b[2J94 09:15.", "at?[2J94", 9},
+      {"X logged off at@PAUSE@ 09:15.", "t?PAUSE?", 9},
+      {"X logged off at\a\b\x7f\t-94 09:15.", "t???" "?-94", 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -196,7 +196,8 @@ class ScreenTest(unittest.TestCase):
         self.write("caller.log", b"Call 1 for the Day.\r\nlogged off at \x1b[2J\x07\x0c.13:05.\r\n")
         term = Terminal(self.dir, ["caller.log"])
         self.assertEqual(term.finish(), 0)
-        self.assertEqual(term.text(10, 47, 8), "t ←[2J•♀")
+        # A date a caller chose shows each control byte as "?".
+        self.assertEqual(term.text(10, 47, 8), "t ?[2J??")
         self.assertEqual(term.text(1, 25, 7), "Quorlen")
 
     def assert_cursor_below_the_text(self, term):
