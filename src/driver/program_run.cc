@@ -122,6 +122,7 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
     const BulletinInputs inputs{configuration.title_name, configuration.node_count,
                                 stats.start_date,         stats.end_date,
                                 DeriveStatistics(stats),  sysop};
+    files.PrepareToWrite({configuration.mono_path, configuration.ansi_path});
     files.OpenForWriting(configuration.mono_path, kChannel,
                          BulletinLabel(configuration.mono_path, kMonoBulletin));
     progress.ShowCreatingMono();

@@ -140,6 +140,17 @@ void FileChannels::OpenForWriting(std::string_view path, int channel, FileLabel 
   channels_[channel] = std::move(open);
 }
 
+void FileChannels::PrepareToWrite(const std::vector<std::string>& paths) {
+  std::vector<std::string> host_paths;
+  for (const std::string& path : paths) {
+    try {
+      if (!path.empty() && !IsRefusedInPath(path)) host_paths.push_back(files_.Resolve(path));
+    } catch (const RunError&) {
+    }
+  }
+  replacements_.LockDirectoriesOf(host_paths);
+}
+
 void FileChannels::CloseFile(int channel) {
   if (channel < 1 || channel > 255 || !channels_[channel]) return;
   Channel& open = *channels_[channel];

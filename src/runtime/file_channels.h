@@ -26,6 +26,8 @@ class FileChannels {
   // shows none).
   void OpenForReading(std::string_view path, int channel, FileLabel label = {});
   void OpenForWriting(std::string_view path, int channel, FileLabel label = {});
+  // Before the first of the files a run writes: see FileReplacements::LockDirectoriesOf.
+  void PrepareToWrite(const std::vector<std::string>& paths);
   // A file written is complete once closed, but it replaces the file at its path only when the
   // files are committed.
   void CloseFile(int channel);

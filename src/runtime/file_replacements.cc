@@ -47,6 +47,23 @@ FileReplacements::FileReplacements(FilePrimitives& files) : files_(files) {}
 
 FileReplacements::~FileReplacements() { Abandon(); }
 
+void FileReplacements::LockDirectoriesOf(const std::vector<std::string>& paths) {
+  std::map<std::string, std::string> directories;  // by identity, the order of the locks
+  for (const std::string& path : paths) {
+    try {
+      const FilePrimitives::Target target = files_.Inspect(path);
+      if (target.kind != FilePrimitives::Kind::kRegular &&
+          target.kind != FilePrimitives::Kind::kMissing) {
+        continue;
+      }
+      const std::string directory = DirectoryOf(target.path);
+      directories.emplace(files_.DirectoryIdentity(directory), directory);
+    } catch (const RunError&) {
+    }
+  }
+  for (const auto& [identity, directory] : directories) Lock(directory);
+}
+
 FileReplacements::Writer& FileReplacements::Open(const std::string& path, const FileLabel& label) {
   auto entry = std::make_unique<Entry>();
   entry->label = label;

@@ -26,6 +26,10 @@ class FileReplacements {
   FileReplacements(const FileReplacements&) = delete;
   FileReplacements& operator=(const FileReplacements&) = delete;
 
+  // Takes the locks of the directories of all the files the run will write, in one order that
+  // every run keeps, so that two runs writing the same directories in opposite orders never wait
+  // for each other. A path that cannot be examined yet is left to its Open, which reports why.
+  void LockDirectoriesOf(const std::vector<std::string>& paths);
   // `path` is the host path; `label` is how the diagnostic names the file, whichever step fails.
   Writer& Open(const std::string& path, const FileLabel& label);
   void Commit();

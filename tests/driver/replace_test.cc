@@ -154,6 +154,39 @@ TEST_F(Replace, SecondRunWaitsForTheFirst) {
   EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
 }
 
+// Two runs whose bulletins lie in two directories in opposite orders: while this test holds the
+// first directory, the one run waits for it and the other takes the second; neither may then
+// wait for what the other holds.
+TEST_F(Replace, RunsWritingTwoDirectoriesInOppositeOrdersNeverWaitForEachOther) {
+  for (const char* sub : {"d1", "d2", "a", "b"}) std::filesystem::create_directory(dir_ / sub);
+  for (const char* run : {"a", "b"}) WriteFile(dir_ / run + "/caller.log", kLog);
+  WriteFile(dir_ / "a/quorlen.cfg", "A\r\n../d1/M.TXT\r\n../d2/A.ANS\r\n4\r\n");
+  WriteFile(dir_ / "b/quorlen.cfg", "B\r\n../d2/M.TXT\r\n../d1/A.ANS\r\n4\r\n");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const int held = open((dir_ / "d1").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    StartedRun a(dir_ / "a", {"caller.log"});
+    StartedRun b(dir_ / "b", {"caller.log"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(held);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(a.Finished() && b.Finished()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool ended = a.Finished() && b.Finished();
+    if (!ended) {
+      kill(a.pid(), SIGKILL);
+      kill(b.pid(), SIGKILL);
+    }
+    ASSERT_TRUE(ended) << "the two runs wait for each other";
+    EXPECT_EQ(a.Wait().status, 0);
+    EXPECT_EQ(b.Wait().status, 0);
+  }
+  EXPECT_EQ(ListDirectory(dir_ / "d1") + "|" + ListDirectory(dir_ / "d2"),
+            "A.ANS M.TXT|A.ANS M.TXT");
+}
+
 TEST_F(Replace, KilledRunLeavesNothingForTheNext) {
   // A FIFO that nobody reads holds the run at the ANSI bulletin, its MONO file complete.
   ASSERT_EQ(mkfifo((dir_ / "ansi.fifo").c_str(), 0644), 0);
