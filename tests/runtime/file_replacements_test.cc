@@ -31,6 +31,7 @@ using testing::WriteFile;
 int WriteBoth(FilePrimitives& files, const std::string& mono, const std::string& ansi) {
   FileChannels channels(files);
   try {
+    channels.PrepareToWrite({mono, ansi});
     channels.OpenForWriting(mono, 1);
     channels.WriteLine(1, "new mono");
     channels.CloseFile(1);
@@ -79,6 +80,13 @@ TEST(FileReplacements, EveryFailingStepKeepsBothOldFiles) {
       const std::string before = ListDirectory(dir / "a") + "|" + ListDirectory(ansi_dir);
       FailingFiles files(fail_at);
       const int error = WriteBoth(files, mono, ansi_dir + "/BULL.ANS");
+      // A path the locks taken first could not examine is left to its open, which examines it
+      // again.
+      if (error == 0 && (files.failed() == "Inspect" || files.failed() == "DirectoryIdentity" ||
+                         files.failed() == "Resolve")) {
+        EXPECT_EQ(ReadFile(dir / "a/BULL.TXT"), "new mono\r\n");
+        continue;
+      }
       if (files.failed().empty()) {
         // Past the last call: the run went through.
         EXPECT_EQ(error, 0);
