@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,15 +138,6 @@ int WriteError(int error) {
   }
 }
 
-mode_t CreationMode() {
-  static const mode_t mask = [] {
-    const mode_t current = umask(0);
-    umask(current);
-    return current;
-  }();
-  return 0666 & ~mask;
-}
-
 // The names in a directory; false when it cannot be listed because it does not exist.
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
   DIR* dir;
@@ -245,31 +237,91 @@ class PosixFile : public HostFile {
     if (close(fd) != 0 && errno != EINTR) RaiseHostError(WriteError(errno), path_, errno);
   }
 
+  // A new file was made with the mode any new file gets, so that the directory's default ACL
+  // applies to it as to any other; one that replaces a file takes that file's owner, group, mode
+  // and access ACL.
   void CarryAttributesOf(const std::string& replaced) override {
-    mode_t mode = CreationMode();
-    if (!replaced.empty()) {
-      struct stat st;
-      if (Retrying([&] { return stat(replaced.c_str(), &st); }) != 0) {
-        RaiseHostError(PathError(errno, replaced, true), replaced, errno);
-      }
-      mode = st.st_mode & 07777;
-      if (!CarryOwner(st)) mode &= 0777;  // set-id bits stay only with their owner
+    if (replaced.empty()) return;
+    struct stat old;
+    if (Retrying([&] { return stat(replaced.c_str(), &old); }) != 0) {
+      RaiseHostError(PathError(errno, replaced, true), replaced, errno);
     }
+    mode_t mode = old.st_mode & 07777;
+    if (!CarryOwner(old)) mode &= 0777;  // set-id bits stay only with their owner
     if (Retrying([&] { return fchmod(fd_, mode); }) != 0) {
-      RaiseHostError(PathError(errno, path_, true), path_, errno);
+      const int error = errno;
+      // Where the file system keeps no modes of its own (FAT, many network shares), the mount
+      // gives every file the same one.
+      if (!Refused(error) || (Now().st_mode & 07777) != mode) {
+        RaiseCannotCarry("permissions", error);
+      }
     }
+    CarryAccessAcl(replaced);
   }
 
  private:
+  // A file system that keeps no owners, modes or ACLs says so in one of these ways.
+  static bool Refused(int error) {
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+  }
+
+  struct stat Now() {
+    struct stat now;
+    if (Retrying([&] { return fstat(fd_, &now); }) != 0) {
+      RaiseHostError(PathError(errno, path_, true), path_, errno);
+    }
+    return now;
+  }
+
+  [[noreturn]] void RaiseCannotCarry(const char* what, int error) {
+    RaiseError(Refused(error) ? kPathFileAccessError : PathError(error, path_, true), path_,
+               std::string("the new file cannot be given the old one's ") + what + ": " +
+                   std::strerror(error));
+  }
+
   // The owner and the group of the old file; where the owner cannot be given away, the group
   // alone, which a member of the board's group may set. Returns whether the owner was set.
   bool CarryOwner(const struct stat& old) {
     if (Retrying([&] { return fchown(fd_, old.st_uid, old.st_gid); }) == 0) return true;
-    if (errno != EPERM) RaiseHostError(PathError(errno, "", true), "", errno);
-    if (Retrying([&] { return fchown(fd_, static_cast<uid_t>(-1), old.st_gid); }) != 0) {
-      RaiseHostError(kPathFileAccessError, "", errno);
+    const int error = errno;
+    if (!Refused(error)) RaiseHostError(PathError(error, path_, true), path_, error);
+    if (error == EPERM &&
+        Retrying([&] { return fchown(fd_, static_cast<uid_t>(-1), old.st_gid); }) == 0) {
+      return false;
     }
-    return false;
+    // Where the mount gives every file its owner, the new file already has the old one's.
+    const struct stat now = Now();
+    if (now.st_gid != old.st_gid) RaiseCannotCarry("group", error);
+    return now.st_uid == old.st_uid;
+  }
+
+  // The old file's access ACL, or none where it had none; nothing where the file system keeps no
+  // ACLs.
+  void CarryAccessAcl(const std::string& replaced) {
+    static constexpr const char* kAccessAcl = "system.posix_acl_access";
+    std::vector<char> acl(256);
+    ssize_t size;
+    for (;;) {
+      size =
+          Retrying([&] { return getxattr(replaced.c_str(), kAccessAcl, acl.data(), acl.size()); });
+      if (size >= 0 || errno != ERANGE) break;
+      acl.resize(acl.size() * 4);
+    }
+    if (size < 0) {
+      if (errno == ENOTSUP || errno == ENOSYS) return;
+      if (errno != ENODATA) RaiseHostError(PathError(errno, replaced, true), replaced, errno);
+      // An ACL the new file took from its directory's default ACL goes: the old file had none.
+      if (Retrying([&] { return fremovexattr(fd_, kAccessAcl); }) != 0 && errno != ENODATA &&
+          errno != ENOTSUP) {
+        RaiseCannotCarry("access ACL", errno);
+      }
+      return;
+    }
+    if (Retrying([&] {
+          return fsetxattr(fd_, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0);
+        }) != 0) {
+      RaiseCannotCarry("access ACL", errno);
+    }
   }
 
   int fd_;
@@ -376,7 +428,7 @@ class PosixFilePrimitives : public FilePrimitives {
     for (;;) {
       path = Join(directory, TemporaryName(prefix));
       const int fd = Retrying(
-          [&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+          [&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
       if (fd >= 0) return std::make_unique<PosixFile>(fd, path);
       if (errno != EEXIST) {
         const int error = errno;
