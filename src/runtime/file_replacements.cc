@@ -162,7 +162,7 @@ void FileReplacements::Commit() {
       if (entry->in_place || !entry->existed) continue;
       OnFile(entry->label, [&] {
         if (!files_.LinkBackup(entry->target, entry->directory, entry->prefix, entry->backup)) {
-          entry->backup.clear();
+          CopyBackup(*entry);
         }
       });
     }
@@ -184,6 +184,21 @@ void FileReplacements::Commit() {
   Abandon();
 }
 
+// Where the file system has no second names, the way back is a copy of the old file, complete and
+// on the disk before the first rename.
+void FileReplacements::CopyBackup(Entry& entry) {
+  std::unique_ptr<HostReader> old = files_.OpenForReading(entry.target);
+  std::unique_ptr<HostFile> copy =
+      files_.CreateTemporary(entry.directory, entry.prefix, entry.backup);
+  std::vector<char> buffer(64 * 1024);
+  for (std::size_t got; (got = old->Read(buffer.data(), buffer.size())) > 0;) {
+    copy->Write(buffer.data(), got);
+  }
+  copy->CarryAttributesOf(entry.target);
+  copy->Sync();
+  copy->Close();
+}
+
 void FileReplacements::RollBack(const std::vector<Entry*>& renamed) noexcept {
   for (auto e = renamed.rbegin(); e != renamed.rend(); ++e) {
     Entry& entry = **e;
@@ -191,7 +206,7 @@ void FileReplacements::RollBack(const std::vector<Entry*>& renamed) noexcept {
       files_.Remove(entry.target);
       continue;
     }
-    if (entry.backup.empty()) continue;  // a file system without second names keeps the new one
+    if (entry.backup.empty()) continue;
     try {
       files_.Rename(entry.backup, entry.target);
       entry.backup.clear();

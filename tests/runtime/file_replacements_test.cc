@@ -47,17 +47,31 @@ int WriteBoth(FilePrimitives& files, const std::string& mono, const std::string&
   return 0;
 }
 
+// A file system without second names for a file (FAT, some network shares).
+class WithoutHardLinks : public ForwardingFilePrimitives {
+ public:
+  using ForwardingFilePrimitives::ForwardingFilePrimitives;
+  bool LinkBackup(const std::string&, const std::string&, const std::string&,
+                  std::string& backup) override {
+    backup.clear();
+    return false;
+  }
+};
+
 TEST(FileReplacements, EveryFailingStepKeepsBothOldFiles) {
   const struct {
     const char* name;
     bool ansi_exists;
     bool mono_is_link;
     bool separate_directories;
+    bool hard_links;
   } cases[] = {
-      {"both replaced", true, false, false},
-      {"ANSI new", false, false, false},
-      {"MONO a symbolic link", true, true, false},
-      {"two directories", true, false, true},
+      {"both replaced", true, false, false, true},
+      {"ANSI new", false, false, false, true},
+      {"MONO a symbolic link", true, true, false, true},
+      {"two directories", true, false, true, true},
+      {"no hard links", true, false, false, false},
+      {"no hard links, two directories", true, false, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,7 +92,8 @@ TEST(FileReplacements, EveryFailingStepKeepsBothOldFiles) {
         mono = dir / "a/LINK.TXT";
       }
       const std::string before = ListDirectory(dir / "a") + "|" + ListDirectory(ansi_dir);
-      FailingFiles files(fail_at);
+      WithoutHardLinks no_links(testing::DiskFiles());
+      FailingFiles files(fail_at, c.hard_links ? testing::DiskFiles() : no_links);
       const int error = WriteBoth(files, mono, ansi_dir + "/BULL.ANS");
       // A path the locks taken first could not examine is left to its open, which examines it
       // again.
