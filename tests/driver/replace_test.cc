@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "base/run_error.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -185,6 +187,95 @@ TEST_F(Replace, RunsWritingTwoDirectoriesInOppositeOrdersNeverWaitForEachOther) 
   }
   EXPECT_EQ(ListDirectory(dir_ / "d1") + "|" + ListDirectory(dir_ / "d2"),
             "A.ANS M.TXT|A.ANS M.TXT");
+}
+
+// A FAT file system (a USB stick, an SD card), mounted through FUSE as the kernel here may lack
+// vfat: it keeps no owners or modes and refuses second names.
+class FatDrive {
+ public:
+  explicit FatDrive(const std::string& under) : image_(under + "/fat.img"), mount_(under + "/fat") {
+    if (access("/usr/bin/fusefat", X_OK) != 0 || access("/usr/sbin/mkfs.vfat", X_OK) != 0) {
+      why_not_ = "fusefat or mkfs.vfat is not installed";
+      return;
+    }
+    std::filesystem::create_directory(mount_);
+    const std::string make = "truncate -s 8M " + image_ + " && /usr/sbin/mkfs.vfat " + image_ +
+                             " >/dev/null && /usr/bin/fusefat -o rw+ " + image_ + " " + mount_ +
+                             " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) why_not_ = "a FAT image cannot be mounted here";
+  }
+  ~FatDrive() {
+    if (why_not_.empty()) std::system(("fusermount -u " + mount_ + " 2>/dev/null").c_str());
+  }
+  const std::string& why_not() const { return why_not_; }
+  const std::string& path() const { return mount_; }
+
+ private:
+  std::string image_;
+  std::string mount_;
+  std::string why_not_;
+};
+
+TEST_F(Replace, FatDriveGetsBothBulletinsAndKeepsBothOldOnesWhenTheSecondRenameFails) {
+  if (testing::Emulated()) GTEST_SKIP() << "the emulator is not the point here";
+  FatDrive fat(dir_.path());
+  if (!fat.why_not().empty()) GTEST_SKIP() << fat.why_not();
+  const std::string drive = fat.path();
+  WriteFile(drive + "/caller.log", kLog);
+  WriteFile(drive + "/quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n");
+  auto first = RunQuorlen(drive, {"caller.log"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  auto again = RunQuorlen(drive, {"caller.log"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(IsNewMono(ReadFile(drive + "/BULL.TXT")));
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  // fusefat does not cut a file opened for writing to length 0: the old bulletins are made anew.
+  for (const char* name : {"/BULL.TXT", "/BULL.ANS"}) std::filesystem::remove(drive + name);
+  WriteFile(drive + "/BULL.TXT", "old mono");
+  WriteFile(drive + "/BULL.ANS", "old ansi");
+  RunSetting second_rename_fails;
+  second_rename_fails.wrapper = {
+      "/usr/bin/strace", "-f", "-o",
+      "/dev/null",       "-e", "inject=rename,renameat,renameat2:error=EIO:when=2"};
+  const auto failed = RunQuorlen(drive, {"caller.log"}, second_rename_fails);
+  EXPECT_EQ(failed.status, kDeviceIoError) << failed.err;
+  EXPECT_EQ(ReadFile(drive + "/BULL.TXT"), "old mono");
+  EXPECT_EQ(ReadFile(drive + "/BULL.ANS"), "old ansi");
+  EXPECT_EQ(ListDirectory(drive), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+// What getfacl says of a file's named users, one "user:ID:PERMISSIONS" a line.
+std::string NamedUserEntries(const std::string& path) {
+  std::string entries;
+  FILE* acl = popen(("getfacl -cpn " + path + " 2>/dev/null").c_str(), "r");
+  if (acl == nullptr) return entries;
+  char line[256];
+  while (std::fgets(line, sizeof line, acl) != nullptr) {
+    const std::string entry(line);
+    if (entry.starts_with("user:") && !entry.starts_with("user::")) entries += entry;
+  }
+  pclose(acl);
+  return entries;
+}
+
+// The BBS's account may read the bulletins only through an ACL entry: the old file's entry stays
+// with the new one, and a new bulletin gets its directory's default ACL as any new file there does,
+// even under umask 077.
+TEST_F(Replace, AccessControlListsStayAndDefaultOnesApply) {
+  if (access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "setfacl is not installed";
+  if (std::system(("setfacl -m u:41002:r " + dir_ / "BULL.TXT" + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "this file system takes no ACLs";
+  }
+  std::filesystem::create_directory(dir_ / "new");
+  ASSERT_EQ(std::system(("setfacl -d -m u:41002:r " + dir_ / "new").c_str()), 0);
+  Configure("BULL.TXT", "new/BULL.ANS");
+  RunSetting strict;
+  strict.in_child = [] { umask(077); };
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"}, strict);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+  EXPECT_EQ(NamedUserEntries(dir_ / "BULL.TXT"), "user:41002:r--\n");
+  EXPECT_EQ(NamedUserEntries(dir_ / "new/BULL.ANS"), "user:41002:r--\n");
 }
 
 TEST_F(Replace, KilledRunLeavesNothingForTheNext) {
