@@ -205,7 +205,11 @@ class FatDrive {
     if (std::system(make.c_str()) != 0) why_not_ = "a FAT image cannot be mounted here";
   }
   ~FatDrive() {
-    if (why_not_.empty()) std::system(("fusermount -u " + mount_ + " 2>/dev/null").c_str());
+    if (why_not_.empty()) {
+      std::system(
+          ("fusermount -u " + mount_ + " 2>/dev/null || fusermount3 -u " + mount_ + " 2>/dev/null")
+              .c_str());
+    }
   }
   const std::string& why_not() const { return why_not_; }
   const std::string& path() const { return mount_; }
