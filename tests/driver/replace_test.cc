@@ -206,9 +206,9 @@ class FatDrive {
   }
   ~FatDrive() {
     if (why_not_.empty()) {
-      std::system(
-          ("fusermount -u " + mount_ + " 2>/dev/null || fusermount3 -u " + mount_ + " 2>/dev/null")
-              .c_str());
+      const std::string unmount =
+          "fusermount -u " + mount_ + " 2>/dev/null || fusermount3 -u " + mount_ + " 2>/dev/null";
+      [[maybe_unused]] const int unmounted = std::system(unmount.c_str());
     }
   }
   const std::string& why_not() const { return why_not_; }
