@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "base/run_error.h"
 #include "host/file_primitives.h"
@@ -163,9 +164,31 @@ class Win32File : public HostFile {
     if (!SetFileInformationByHandle(handle_, FileBasicInfo, &info, sizeof info)) {
       RaiseWin32Error(path_, true);
     }
+    CarrySecurity(replaced);
   }
 
  private:
+  // Who may read the old file may read the new one: its access list goes with it. A volume that
+  // keeps none (FAT) has nothing to carry.
+  void CarrySecurity(const std::string& replaced) {
+    const std::wstring old = LongPath(replaced);
+    DWORD size = 0;
+    if (!GetFileSecurityW(old.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
+      if (error != ERROR_INSUFFICIENT_BUFFER) RaiseWin32Error(replaced, true, error);
+    }
+    std::vector<char> descriptor(size);
+    if (!GetFileSecurityW(old.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size)) {
+      RaiseWin32Error(replaced, true);
+    }
+    if (!SetFileSecurityW(LongPath(path_).c_str(), DACL_SECURITY_INFORMATION, descriptor.data())) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
+      RaiseWin32Error(path_, true, error);
+    }
+  }
+
   HANDLE handle_;
   std::string path_;
 };
