@@ -282,6 +282,39 @@ TEST_F(Replace, AccessControlListsStayAndDefaultOnesApply) {
   EXPECT_EQ(NamedUserEntries(dir_ / "new/BULL.ANS"), "user:41002:r--\n");
 }
 
+// A file system that refuses owners and modes (as FAT and network shares do) is no error where the
+// new file already has the old one's, and error 75 naming the reason where it does not.
+TEST_F(Replace, RefusedOwnersAndModesMatterOnlyWhereTheyDiffer) {
+  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Configure("BULL.TXT", "BULL.ANS");
+  const struct {
+    mode_t old_mode;
+    int status;
+  } cases[] = {{0644, 0}, {0640, kPathFileAccessError}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.old_mode);
+    SetUp();
+    for (const char* name : {"BULL.TXT", "BULL.ANS"}) chmod((dir_ / name).c_str(), c.old_mode);
+    RunSetting refusing;
+    refusing.in_child = [] { umask(022); };
+    refusing.wrapper = {"/usr/bin/strace", "-f", "-o",
+                        "/dev/null",       "-e", "inject=fchown,fchmod:error=ENOSYS"};
+    const auto run = RunQuorlen(dir_.path(), {"caller.log"}, refusing);
+    if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+    } else {
+      EXPECT_NE(run.err.find("the new file cannot be given the old one's permissions"),
+                std::string::npos)
+          << run.err;
+      ExpectOldBulletins();
+    }
+    EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+  }
+}
+
 TEST_F(Replace, KilledRunLeavesNothingForTheNext) {
   // A FIFO that nobody reads holds the run at the ANSI bulletin, its MONO file complete.
   ASSERT_EQ(mkfifo((dir_ / "ansi.fifo").c_str(), 0644), 0);
