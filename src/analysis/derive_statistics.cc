@@ -80,7 +80,11 @@ DerivedFields DeriveStatistics(const CallStats& stats) {
   }
   const double days = stats[DaysLogged];
   if (days == 0) {
-    RaiseZeroDivisor(fields.total_calls, "the caller log holds no \"Call 1 for the Day.\" line");
+    // A log just rotated holds no call yet.
+    RaiseZeroDivisor(fields.total_calls,
+                     fields.total_calls == 0
+                         ? "it holds no call yet (no \"Call 1 for the Day.\" line)"
+                         : "it holds no \"Call 1 for the Day.\" line");
   }
   fields.per_day_text = FigureField(DivideToSingle(fields.total_calls, days), 5);
   fields.per_hour_text = FigureField(DivideToSingle(fields.total_calls, days * 24), 4);

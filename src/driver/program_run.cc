@@ -53,12 +53,13 @@ constexpr const char* kAnsiBulletin = "ANSI bulletin, quorlen.cfg line 3";
 
 // The log by its path as typed where that file exists; otherwise as DOS would have it, upper-cased
 // and found regardless of case. The diagnostic shows what was typed.
-void OpenCallerLog(FileChannels& files, const std::string& tail) {
+FileLabel OpenCallerLog(FileChannels& files, const std::string& tail) {
   const std::string typed = TypedCommandLineText(tail);
   const FileLabel label = CallerLogLabel(typed);
   OnFile(label, [&] {
     files.OpenForReading(files.Exists(typed) ? typed : CommandLineText(tail), kChannel, label);
   });
+  return label;
 }
 
 // Writes the lines to the bulletin open on the channel, noticing a break between them, and closes
@@ -110,7 +111,7 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
     ProgressScreen progress(console);
     progress.ShowBanner();
     CheckForInterrupt();
-    OpenCallerLog(files, CommandTail(arguments));
+    const FileLabel caller_log = OpenCallerLog(files, CommandTail(arguments));
     const CandidateKernel& kernel = ChooseKernel(host);
     ScanCallerLog(files, stats, progress, kernel);
     files.CloseFile(kChannel);
@@ -119,9 +120,12 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
     // bulletin untouched.
     const std::string& sysop =
         configuration.sysop_name.empty() ? QUORLEN_SYSOP_NAME : configuration.sysop_name;
-    const BulletinInputs inputs{configuration.title_name, configuration.node_count,
-                                stats.start_date,         stats.end_date,
-                                DeriveStatistics(stats),  sysop};
+    const BulletinInputs inputs{configuration.title_name,
+                                configuration.node_count,
+                                stats.start_date,
+                                stats.end_date,
+                                OnFile(caller_log, [&] { return DeriveStatistics(stats); }),
+                                sysop};
     files.PrepareToWrite({configuration.mono_path, configuration.ansi_path});
     files.OpenForWriting(configuration.mono_path, kChannel,
                          BulletinLabel(configuration.mono_path, kMonoBulletin));

@@ -47,6 +47,20 @@ FileReplacements::FileReplacements(FilePrimitives& files) : files_(files) {}
 
 FileReplacements::~FileReplacements() { Abandon(); }
 
+// A directory that refuses new files refuses the bulletin however writable its old file is: the
+// diagnostic says why the directory matters.
+std::unique_ptr<HostFile> FileReplacements::CreateBeside(Entry& entry) {
+  try {
+    return files_.CreateTemporary(entry.directory, entry.prefix, entry.temporary);
+  } catch (RunError& error) {
+    if (error.number() == kPathFileAccessError && error.hint().empty()) {
+      error.set_hint("the new bulletin is made beside the old one, so its directory (" +
+                     entry.directory + ") must be writable");
+    }
+    throw;
+  }
+}
+
 void FileReplacements::LockDirectoriesOf(const std::vector<std::string>& paths) {
   std::map<std::string, std::string> directories;  // by identity, the order of the locks
   for (const std::string& path : paths) {
@@ -92,7 +106,7 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
       Drop(*earlier);
     }
     entry->prefix = PrefixFor(entry->target);
-    entry->file = files_.CreateTemporary(entry->directory, entry->prefix, entry->temporary);
+    entry->file = CreateBeside(*entry);
     try {
       entry->file->CarryAttributesOf(entry->existed ? target.path : std::string());
     } catch (const RunError&) {

@@ -40,6 +40,7 @@ class FileReplacements {
   const Entry* Waiting(const std::string& identity, const std::string& name) const;
   std::string Lock(const std::string& directory);
   void Drop(const Entry& earlier) noexcept;
+  std::unique_ptr<HostFile> CreateBeside(Entry& entry);
   void CopyBackup(Entry& entry);
   void RollBack(const std::vector<Entry*>& renamed) noexcept;
 

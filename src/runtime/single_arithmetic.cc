@@ -52,8 +52,8 @@ float DivideMagnitudes(double x, double y) {
 
 }  // namespace
 
-void RaiseZeroDivisor(double x, std::string subject) {
-  RaiseError(x == 0 ? kOverflow : kDivisionByZero, std::move(subject));
+void RaiseZeroDivisor(double x, std::string reason) {
+  RaiseError(x == 0 ? kOverflow : kDivisionByZero, {}, std::move(reason));
 }
 
 float DivideToSingle(double x, double y) {

@@ -9,9 +9,9 @@ namespace quorlen {
 // a value other than zero divided by zero, and 6 for zero by zero or a result beyond the format.
 float DivideToSingle(double x, double y);
 
-// The error of x divided by zero, as DivideToSingle raises it; `subject` tells why the divisor is
+// The error of x divided by zero, as DivideToSingle raises it; `reason` tells why the divisor is
 // zero.
-[[noreturn]] void RaiseZeroDivisor(double x, std::string subject = {});
+[[noreturn]] void RaiseZeroDivisor(double x, std::string reason = {});
 
 }  // namespace quorlen
 

@@ -117,7 +117,7 @@ TEST(DeriveStatistics, NoDayLoggedEndsWithADivisionError) {
     try {
       DeriveStatistics(stats);
     } catch (const RunError& error) {
-      EXPECT_NE(error.subject().find("\"Call 1 for the Day.\""), std::string::npos);
+      EXPECT_NE(error.reason().find("\"Call 1 for the Day.\""), std::string::npos);
       return error.number();
     }
     return 0;

@@ -219,13 +219,16 @@ TEST_F(ProgramRun, LogWithoutFirstCallOfTheDayTouchesNoBulletin) {
   EXPECT_EQ(run.status, 11);
   EXPECT_EQ(run.out, kBanner + kNoDate);
   EXPECT_EQ(run.err,
-            "quorlen: Division by zero (error 11): the caller log holds no \"Call 1 for the Day.\" "
-            "line\n");
+            "quorlen: Division by zero (error 11): caller.log (caller log): it holds no \"Call 1 "
+            "for the Day.\" line\n");
   ExpectOldBulletins();
   WriteFile(dir_ / "caller.log", "");
   run = Run({"caller.log"});
   EXPECT_EQ(run.status, 6);
   EXPECT_EQ(run.out, kBanner);
+  EXPECT_EQ(run.err,
+            "quorlen: Overflow (error 6): caller.log (caller log): it holds no call yet (no \"Call "
+            "1 for the Day.\" line)\n");
   ExpectOldBulletins();
   EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
