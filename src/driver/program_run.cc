@@ -1,7 +1,6 @@
 #include "driver/program_run.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "analysis/call_stats.h"
@@ -10,6 +9,7 @@
 #include "bulletins/ansi_bulletin.h"
 #include "bulletins/mono_bulletin.h"
 #include "driver/configuration.h"
+#include "driver/options.h"
 #include "driver/progress_screen.h"
 #include "host/host.h"
 #include "host/memory_reserve.h"
@@ -24,20 +24,6 @@ namespace quorlen {
 namespace {
 
 constexpr int kChannel = 1;
-
-constexpr const char* kUsage =
-    "Usage: quorlen CALLER.LOG\n"
-    "Reads quorlen.cfg from the current directory and the BBS caller log named, and writes the\n"
-    "MONO and ANSI statistics bulletins that quorlen.cfg names.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 when both bulletins were written; 5 to 76, the number of the run-time error\n"
-    "that ended the run, told on standard error; 130 after control-C, 143 and 129 when ended by\n"
-    "SIGTERM and SIGHUP.\n"
-    "\n"
-    "More in man quorlen.\n";
 
 // Which file of the set-up a failure concerns, and what to do where that is plain.
 FileLabel CallerLogLabel(const std::string& typed) {
@@ -102,8 +88,8 @@ void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
 }  // namespace
 
 RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& console,
-                      FileChannels& files, Host& host) {
-  RunEnd end(console, files, host);
+                      FileChannels& files, Host& host, bool may_prompt) {
+  RunEnd end(console, files, host, may_prompt);
   return end.SetErrorTrap([&] {
     console.ClearScreen();
     CallStats stats;
@@ -143,32 +129,11 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
 
 namespace {
 
-// What the options and a missing argument ask for, before anything of the run happens; -1 when
-// the run goes ahead.
-int AnswerWithoutRun(const std::vector<std::string>& arguments, Host& host) {
-  if (arguments.empty()) {
-    host.WriteStandardError(DiagnosticLine(RunError(kBadFileNameOrNumber, "no caller log named")));
-    host.WriteStandardError(kUsage);
-    return kBadFileNameOrNumber;
-  }
-  const std::string& first = arguments.front();
-  if (first == "--help" || first == "-h") {
-    host.WriteStandardOutput(kUsage, std::strlen(kUsage));
-    return 0;
-  }
-  if (first == "--version" || first == "-V") {
-    const std::string version = "quorlen " QUORLEN_VERSION "\n";
-    host.WriteStandardOutput(version.data(), version.size());
-    return 0;
-  }
-  return -1;
-}
-
-ConsoleSetting ChooseConsole(Host& host) {
+ConsoleSetting ChooseConsole(Host& host, bool quiet) {
   const TerminalInfo output = host.StandardOutput();
   ConsoleSetting setting;
   // A dumb terminal cannot place the cursor: it gets the screen as plain lines.
-  setting.terminal = output.terminal && host.Environment("TERM") != "dumb";
+  setting.terminal = !quiet && output.terminal && host.Environment("TERM") != "dumb";
   if (setting.terminal) {
     setting.utf8 = output.utf8;
     setting.colour = host.Environment("NO_COLOR").empty();
@@ -181,17 +146,19 @@ ConsoleSetting ChooseConsole(Host& host) {
 }  // namespace
 
 int RunOnHost(const std::vector<std::string>& arguments, Host& host) {
-  if (const int answer = AnswerWithoutRun(arguments, host); answer >= 0) return answer;
+  Options options;
+  if (const std::optional<int> answer = ReadOptions(arguments, host, options)) return *answer;
   host.CatchInterrupts();
-  const ConsoleSetting setting = ChooseConsole(host);
+  const ConsoleSetting setting = ChooseConsole(host, options.quiet);
   host.SilenceKeyboard();
   RunOutcome outcome;
   {
-    Console console(setting, [&host](const char* data, std::size_t size) {
-      host.WriteStandardOutput(data, size);
+    const bool quiet = options.quiet;
+    Console console(setting, [&host, quiet](const char* data, std::size_t size) {
+      if (!quiet) host.WriteStandardOutput(data, size);
     });
     FileChannels files(host.Files());
-    outcome = RunProgram(arguments, console, files, host);
+    outcome = RunProgram(options.log_words, console, files, host, !quiet);
   }
   host.RestoreKeyboard();
   if (outcome.interrupt != InterruptKind::kNone) host.EndByInterrupt(outcome.interrupt);

@@ -11,9 +11,10 @@
 
 namespace quorlen {
 
-// The whole run, from the cleared screen to the ANSI bulletin, under the error trap.
+// The whole run, from the cleared screen to the ANSI bulletin, under the error trap; `arguments`
+// are the words of the caller log's path. Without `may_prompt` no key is awaited at the end.
 RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& console,
-                      FileChannels& files, Host& host);
+                      FileChannels& files, Host& host, bool may_prompt = true);
 
 // The program on a host: the options, the console chosen, the run, the exit status.
 int RunOnHost(const std::vector<std::string>& arguments, Host& host);

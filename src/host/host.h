@@ -32,8 +32,9 @@ class Host {
   virtual TerminalInfo StandardOutput() = 0;
   // Whether standard input and output are both the console, so that a key can be awaited.
   virtual bool KeyboardIsConsole() = 0;
-  // Writes all the bytes; a standard output that went away is not the run's failure.
-  virtual void WriteStandardOutput(const char* data, std::size_t size) = 0;
+  // Writes all the bytes; a standard output that went away is not the run's failure. Returns
+  // whether every byte was taken.
+  virtual bool WriteStandardOutput(const char* data, std::size_t size) = 0;
   virtual void WriteStandardError(std::string_view text) = 0;
   // An environment variable's value; empty when it is not set.
   virtual std::string Environment(const char* name) = 0;

@@ -35,14 +35,15 @@ void NoteSignal(int signal_number) {
   }
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = write(fd, data, size);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
+    if (put <= 0) return false;
     data += put;
     size -= static_cast<std::size_t>(put);
   }
+  return true;
 }
 
 // Sleeps, unless an interrupt comes first.
@@ -83,8 +84,8 @@ class PosixHost : public Host {
     return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
   }
 
-  void WriteStandardOutput(const char* data, std::size_t size) override {
-    WriteAll(STDOUT_FILENO, data, size);
+  bool WriteStandardOutput(const char* data, std::size_t size) override {
+    return WriteAll(STDOUT_FILENO, data, size);
   }
 
   void WriteStandardError(std::string_view text) override {

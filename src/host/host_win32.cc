@@ -45,14 +45,15 @@ bool IsConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
 }
 
-void WriteAll(HANDLE handle, const char* data, std::size_t size) {
+bool WriteAll(HANDLE handle, const char* data, std::size_t size) {
   while (size > 0) {
     DWORD put = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
-    if (!WriteFile(handle, data, chunk, &put, nullptr) || put == 0) return;
+    if (!WriteFile(handle, data, chunk, &put, nullptr) || put == 0) return false;
     data += put;
     size -= put;
   }
+  return true;
 }
 
 // A console without control sequences is drawn through the console's own calls.
@@ -142,7 +143,7 @@ class Win32Host : public Host {
 
   bool KeyboardIsConsole() override { return IsConsole(input_) && IsConsole(output_); }
 
-  void WriteStandardOutput(const char* data, std::size_t size) override {
+  bool WriteStandardOutput(const char* data, std::size_t size) override {
     if (!IsConsole(output_)) return WriteAll(output_, data, size);
     const std::string_view bytes = WholeCharacters(data, size);
     if (vt_) {
@@ -150,11 +151,15 @@ class Win32Host : public Host {
     } else {
       sequences_.Feed(bytes);
     }
+    return true;
   }
 
   // Diagnostics are code-page-437 text, as the paths in them are.
   void WriteStandardError(std::string_view text) override {
-    if (!IsConsole(error_)) return WriteAll(error_, text.data(), text.size());
+    if (!IsConsole(error_)) {
+      WriteAll(error_, text.data(), text.size());
+      return;
+    }
     // The console wants CR LF where the line feed alone ends a diagnostic line.
     std::wstring wide;
     for (const wchar_t c : WideFromCodePage437(text)) {

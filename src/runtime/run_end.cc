@@ -12,8 +12,8 @@ constexpr const char* kModuleName = "QUORLE21";
 
 }  // namespace
 
-RunEnd::RunEnd(Console& console, FileChannels& files, Host& host)
-    : console_(console), files_(files), host_(host) {}
+RunEnd::RunEnd(Console& console, FileChannels& files, Host& host, bool may_prompt)
+    : console_(console), files_(files), host_(host), may_prompt_(may_prompt) {}
 
 namespace {
 
@@ -51,7 +51,7 @@ RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
     console_.LeaveScreen(true);
     host_.WriteStandardError(DiagnosticLine(*failure));
   }
-  if (prompt_ && host_.KeyboardIsConsole()) {
+  if (prompt_ && may_prompt_ && host_.KeyboardIsConsole()) {
     ClearInterrupt();
     Prompt();
     // An interrupt during the wait ends the run as that interrupt.

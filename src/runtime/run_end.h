@@ -24,7 +24,8 @@ struct RunOutcome {
 // run is already ending is reported on the screen and followed by the key prompt.
 class RunEnd {
  public:
-  RunEnd(Console& console, FileChannels& files, Host& host);
+  // Without `may_prompt` (a console that shows nothing) no key is awaited.
+  RunEnd(Console& console, FileChannels& files, Host& host, bool may_prompt = true);
 
   // Runs the steps with the error trap set, then ends the run.
   RunOutcome SetErrorTrap(const std::function<void()>& steps);
@@ -38,6 +39,7 @@ class RunEnd {
   Console& console_;
   FileChannels& files_;
   Host& host_;
+  bool may_prompt_;
   bool prompt_ = false;  // an error number is held: the report's, or a break's
 };
 

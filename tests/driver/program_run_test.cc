@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -311,15 +312,33 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
     std::string out_start;
     std::string err_start;
   } cases[] = {
-      {{"--help"}, 0, "Usage: quorlen CALLER.LOG\n", ""},
-      {{"-h"}, 0, "Usage: quorlen CALLER.LOG\n", ""},
+      {{"--help"}, 0, "Usage: quorlen [-q] CALLER.LOG\n", ""},
+      {{"-h"}, 0, "Usage: quorlen [-q] CALLER.LOG\n", ""},
+      {{"-q", "--help"}, 0, "Usage: quorlen [-q] CALLER.LOG\n", ""},
       {{"--version"}, 0, "quorlen 2.1\n", ""},
       {{"-V"}, 0, "quorlen 2.1\n", ""},
       {{},
        52,
        "",
-       "quorlen: Bad file name or number (error 52): no caller log named\nUsage: quorlen "
+       "quorlen: Bad file name or number (error 52): no caller log named\nUsage: quorlen [-q] "
        "CALLER.LOG\n"},
+      {{"-q"},
+       52,
+       "",
+       "quorlen: Bad file name or number (error 52): no caller log named\nUsage: quorlen [-q] "
+       "CALLER.LOG\n"},
+      {{"--bogus"},
+       52,
+       "",
+       "quorlen: Bad file name or number (error 52): --bogus: no such option\nUsage: quorlen "
+       "[-q] CALLER.LOG\n"},
+      {{"-x", "caller.log"},
+       52,
+       "",
+       "quorlen: Bad file name or number (error 52): -x: no such option\nUsage: quorlen [-q] "
+       "CALLER.LOG\n"},
+      // After "--" every word is the log's path: here a log named --help, and no quorlen.cfg.
+      {{"--", "--help"}, 53, "", "quorlen: File not found (error 53): quorlen.cfg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -333,6 +352,41 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
   EXPECT_NE(Run({"--help"}).out.find("man quorlen"), std::string::npos);
   EXPECT_EQ(ListDirectory(dir_.path()), "");
 }
+
+#if !defined(_WIN32)
+// An answer that standard output cannot take is a failure like any other.
+TEST_F(ProgramRun, AnswerThatCannotBeWrittenIsAFullDisk) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    testing::RunSetting full;
+    full.in_child = [] {
+      const int device = open("/dev/full", O_WRONLY);
+      dup2(device, 1);
+    };
+    const auto run = RunQuorlen(dir_.path(), {option}, full);
+    EXPECT_EQ(run.status, 61);
+    EXPECT_EQ(run.err,
+              "quorlen: Disk full (error 61): standard output: the answer could not be written "
+              "there\n");
+  }
+}
+
+// Quiet, a run writes nothing on standard output, and its failures still on standard error.
+TEST_F(ProgramRun, QuietRunWritesNothingOnStandardOutput) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  auto run = Run({"--quiet", "caller.log"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(ReadFile(dir_ / "BULL.ANS").starts_with("\x1b@CLS@\r\n"));
+  run = Run({"-q", "missing.log"});
+  EXPECT_EQ(run.status, 53);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quorlen: File not found (error 53): missing.log (caller log): " +
+                         testing::Reasons().missing_file + "\n");
+}
+#endif
 
 TEST_F(ProgramRun, SysopNameComesFromTheFifthLine) {
   const struct {

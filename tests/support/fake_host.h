@@ -19,7 +19,10 @@ class FakeHost : public Host {
   FilePrimitives& Files() override { return *files_; }
   TerminalInfo StandardOutput() override { return output; }
   bool KeyboardIsConsole() override { return keyboard_is_console; }
-  void WriteStandardOutput(const char* data, std::size_t size) override { out.append(data, size); }
+  bool WriteStandardOutput(const char* data, std::size_t size) override {
+    out.append(data, size);
+    return true;
+  }
   void WriteStandardError(std::string_view text) override {
     err.append(text);
     order += "d";

@@ -1,0 +1,26 @@
+#ifndef QUORLEN_DRIVER_OPTIONS_H_
+#define QUORLEN_DRIVER_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace quorlen {
+
+// What the command line asks for: the options, which come first, then the caller log's path.
+struct Options {
+  bool quiet = false;                  // nothing on standard output; diagnostics still told
+  std::vector<std::string> log_words;  // the words of the caller log's path, the command tail
+};
+
+// Reads the options. --help and --version are answered here, and an argument that looks like an
+// option but is none, or a missing caller log, is refused with the usage; the exit status of such
+// an answer is returned, and nothing when the run goes ahead. "--" ends the options.
+std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& host,
+                               Options& options);
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_DRIVER_OPTIONS_H_
