@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The example logrotate stanza run on its own, as a sysop without other logrotate set-up would:
+# twice over a log, it keeps the log and the old ones and makes the bulletins before each rotation.
+#   logrotate_test.sh QUORLEN EXAMPLES-FOLDER
+set -euo pipefail
+quorlen=$1
+examples=$2
+command -v logrotate > /dev/null || { echo "logrotate is not installed: skipped"; exit 0; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/logs" "$scratch/quorlen/out" "$scratch/bin"
+ln -s "$quorlen" "$scratch/bin/quorlen"
+cp "$examples/quorlen.cfg" "$scratch/quorlen/"
+cp "$examples/CALLER.LOG" "$scratch/logs/CALLER.LOG"
+sed -e "s#/bbs/logs#$scratch/logs#g" -e "s#/bbs/quorlen#$scratch/quorlen#g" \
+  -e "s#quorlen -q#$scratch/bin/quorlen -q#" "$examples/quorlen.logrotate" > "$scratch/stanza"
+chmod 644 "$scratch/stanza"
+
+logrotate -f -s "$scratch/state" "$scratch/stanza"
+test -s "$scratch/logs/CALLER.LOG.1"
+test -f "$scratch/logs/CALLER.LOG"
+tail -c 9 "$scratch/quorlen/out/BULLSTAT.TXT" | grep -q '@PAUSE@'
+# A week later: the new log holds calls again, and the first old log is kept as the second.
+cp "$examples/CALLER.LOG" "$scratch/logs/CALLER.LOG"
+rm "$scratch/quorlen/out/BULLSTAT.TXT"
+logrotate -f -s "$scratch/state" "$scratch/stanza"
+test -s "$scratch/logs/CALLER.LOG.1"
+test -s "$scratch/logs/CALLER.LOG.2"
+test -f "$scratch/logs/CALLER.LOG"
+tail -c 9 "$scratch/quorlen/out/BULLSTAT.TXT" | grep -q '@PAUSE@'
+echo "logrotate stanza: the log and both old ones kept, bulletins made before each rotation"
