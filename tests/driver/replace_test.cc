@@ -58,6 +58,33 @@ class Replace : public ::testing::Test {
   }
   bool IsNewMono(const std::string& bytes) { return bytes.starts_with("  Example: Statistics"); }
 
+  // Why another user cannot run the program here, or nothing where one can.
+  std::string WhyNoOtherUser() {
+    if (geteuid() != 0) return "running as another user needs root";
+    for (std::filesystem::path up = dir_.path(); up != up.parent_path(); up = up.parent_path()) {
+      struct stat st;
+      if (stat(up.parent_path().c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+        return up.parent_path().string() + " cannot be entered by another user";
+      }
+    }
+    return {};
+  }
+  // The run as another user, in a group too. That user reaches the bulletins' directory, but
+  // perhaps not the tree the binary was built in: it runs a copy beside the bulletins.
+  RunSetting AsOtherUser(uid_t user, gid_t group) {
+    RunSetting other;
+    other.binary = dir_ / "bin/quorlen";
+    std::filesystem::create_directories(dir_ / "bin");
+    std::filesystem::copy_file(QUORLEN_BINARY, other.binary,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(other.binary, std::filesystem::perms(0755));
+    other.in_child = [user, group] {
+      const gid_t groups[] = {group};
+      if (setgroups(1, groups) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
+    };
+    return other;
+  }
+
   TempDir dir_;
 };
 
@@ -338,7 +365,6 @@ TEST_F(Replace, KilledRunLeavesNothingForTheNext) {
 }
 
 TEST_F(Replace, MemberOfTheBoardsGroupKeepsTheGroup) {
-  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   constexpr uid_t kSysop = 41001;
   constexpr uid_t kBoardAccount = 41002;
   constexpr gid_t kBoardGroup = 41003;
@@ -349,23 +375,8 @@ TEST_F(Replace, MemberOfTheBoardsGroupKeepsTheGroup) {
     chmod((dir_ / name).c_str(), 0664);
   }
   Configure("BULL.TXT", "BULL.ANS");
-  // The other user reaches the bulletins' directory, but perhaps not the tree the binary was
-  // built in: it runs a copy beside the bulletins.
-  for (std::filesystem::path up = dir_.path(); up != up.parent_path(); up = up.parent_path()) {
-    struct stat st;
-    if (stat(up.parent_path().c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
-      GTEST_SKIP() << up.parent_path() << " cannot be entered by another user";
-    }
-  }
-  RunSetting sysop;
-  sysop.binary = dir_ / "bin/quorlen";
-  std::filesystem::create_directory(dir_ / "bin");
-  std::filesystem::copy_file(QUORLEN_BINARY, sysop.binary);
-  std::filesystem::permissions(sysop.binary, std::filesystem::perms(0755));
-  sysop.in_child = [] {
-    const gid_t groups[] = {kBoardGroup};
-    if (setgroups(1, groups) != 0 || setgid(kSysop) != 0 || setuid(kSysop) != 0) _exit(126);
-  };
+  if (const std::string why = WhyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  const RunSetting sysop = AsOtherUser(kSysop, kBoardGroup);
   const auto run = RunQuorlen(dir_.path(), {"caller.log"}, sysop);
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* name : {"BULL.TXT", "BULL.ANS"}) {
@@ -377,6 +388,28 @@ TEST_F(Replace, MemberOfTheBoardsGroupKeepsTheGroup) {
     EXPECT_EQ(st.st_mode & 07777, 0664u);
   }
   EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+}
+
+// A bulletin file anyone may write, in a directory the runner may not: the diagnostic names the
+// directory and why it matters.
+TEST_F(Replace, DirectoryThatRefusesNewFilesIsNamed) {
+  if (const std::string why = WhyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  const RunSetting sysop = AsOtherUser(41001, 41001);
+  std::filesystem::create_directory(dir_ / "bull");
+  for (const char* name : {"bull/S.TXT", "bull/S.ANS"}) {
+    WriteFile(dir_ / name, "old");
+    chmod((dir_ / name).c_str(), 0666);
+  }
+  chmod((dir_ / "bull").c_str(), 0555);
+  chmod(dir_.path().c_str(), 0755);
+  Configure("bull/S.TXT", "bull/S.ANS");
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"}, sysop);
+  EXPECT_EQ(run.status, kPathFileAccessError);
+  EXPECT_EQ(run.err,
+            "quorlen: Path/File access error (error 75): bull/S.TXT (MONO bulletin, quorlen.cfg "
+            "line 2): Permission denied; the new bulletin is made beside the old one, so its "
+            "directory (bull) must be writable\n");
+  EXPECT_EQ(ReadFile(dir_ / "bull/S.TXT"), "old");
 }
 
 TEST_F(Replace, InterruptedSystemCallsAreMadeAgain) {
