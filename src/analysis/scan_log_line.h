@@ -3,7 +3,6 @@
 
 #include <span>
 #include <string>
-#include <string>
 #include <string_view>
 
 #include "analysis/call_stats.h"

@@ -84,7 +84,10 @@ TEST(ScanLogLine, RecordDatesAndHours) {
       // A date a caller chose shows no control byte and no "@".
       {"X logged off at\x1b[2J94 09:15.", "at?[2J94", 9},
       {"X logged off at@PAUSE@ 09:15.", "t?PAUSE?", 9},
-      {"X logged off at\a\b\x7f\t-94 09:15.", "t???" "?-94", 9},
+      {"X logged off at\a\b\x7f\t-94 09:15.",
+       "t???"
+       "?-94",
+       9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
