@@ -9,12 +9,15 @@ namespace quorlen {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: quorlen [-q] CALLER.LOG\n"
+    "Usage: quorlen [-q] [--html PAGE] [--json FILE] CALLER.LOG\n"
     "Reads quorlen.cfg from the current directory and the BBS caller log named, and writes the\n"
     "MONO and ANSI statistics bulletins that quorlen.cfg names.\n"
     "\n"
     "  -q, --quiet    write nothing on standard output (failures are still told on standard\n"
     "                 error)\n"
+    "  --html PAGE    also write the statistics as a web page: the ANSI bulletin's screen,\n"
+    "                 charts of the calls by hour and by connect rate, and the figures\n"
+    "  --json FILE    also write the figures as JSON\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "  --             end the options: what follows is the caller log's path\n"
@@ -41,6 +44,14 @@ int Answer(Host& host, std::string_view text) {
   return kDiskFull;
 }
 
+// Where the path of an option that names a file goes; nullptr for any other word.
+std::string* FileOption(std::string_view word, Options& options) {
+  const std::string_view name = word.substr(0, word.find('='));
+  if (name == "--html") return &options.html_path;
+  if (name == "--json") return &options.json_path;
+  return nullptr;
+}
+
 int Refuse(Host& host, const RunError& error) {
   host.WriteStandardError(DiagnosticLine(error));
   host.WriteStandardError(kUsage);
@@ -62,6 +73,19 @@ std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& 
     if (word == "--version" || word == "-V") return Answer(host, "quorlen " QUORLEN_VERSION "\n");
     if (word == "--quiet" || word == "-q") {
       options.quiet = true;
+      continue;
+    }
+    if (std::string* path = FileOption(word, options)) {
+      // The path follows the option, in the same word after "=" or as the next one.
+      const std::size_t equals = word.find('=');
+      if (equals != std::string::npos) {
+        *path = word.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        *path = arguments[++i];
+      }
+      if (path->empty()) {
+        return Refuse(host, RunError(kBadFileNameOrNumber, word, "a file's path must follow"));
+      }
       continue;
     }
     // A lone "-" is a path, as it always was.

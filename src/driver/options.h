@@ -12,6 +12,8 @@ namespace quorlen {
 // What the command line asks for: the options, which come first, then the caller log's path.
 struct Options {
   bool quiet = false;                  // nothing on standard output; diagnostics still told
+  std::string html_path;               // the web page beside the bulletins, if any
+  std::string json_path;               // the JSON file beside the bulletins, if any
   std::vector<std::string> log_words;  // the words of the caller log's path, the command tail
 };
 

@@ -7,6 +7,8 @@
 #include "analysis/caller_log_scan.h"
 #include "analysis/derive_statistics.h"
 #include "bulletins/ansi_bulletin.h"
+#include "bulletins/html_page.h"
+#include "bulletins/json_file.h"
 #include "bulletins/mono_bulletin.h"
 #include "driver/configuration.h"
 #include "driver/options.h"
@@ -30,8 +32,10 @@ FileLabel CallerLogLabel(const std::string& typed) {
   return {typed.empty() ? "no caller log named" : typed, "caller log", "check the path"};
 }
 
+constexpr const char* kMissingDirectoryHint = "create the directory or correct that line";
+
 FileLabel BulletinLabel(const std::string& path, const char* role) {
-  return {path, role, "create the directory or correct that line"};
+  return {path, role, kMissingDirectoryHint};
 }
 
 constexpr const char* kMonoBulletin = "MONO bulletin, quorlen.cfg line 2";
@@ -85,11 +89,49 @@ void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
   scan.Finish();
 }
 
+// The bulletins as a file holds them: each line ended by CR LF.
+std::string FileBytes(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// Both bulletins, then the page and the JSON file where the options ask for them; all are
+// replaced together once every one is complete.
+void WriteOutputs(FileChannels& files, ProgressScreen& progress, const Configuration& configuration,
+                  const Options& options, const BulletinInputs& inputs, const CallStats& stats) {
+  files.PrepareToWrite(
+      {configuration.mono_path, configuration.ansi_path, options.html_path, options.json_path});
+  files.OpenForWriting(configuration.mono_path, kChannel,
+                       BulletinLabel(configuration.mono_path, kMonoBulletin));
+  progress.ShowCreatingMono();
+  WriteBulletin(files, MonoBulletinLines(inputs));
+  CheckForInterrupt();
+  // The ANSI bulletin's message comes before its open.
+  progress.ShowCreatingAnsi();
+  const std::vector<std::string> ansi = AnsiBulletinLines(inputs);
+  files.OpenForWriting(configuration.ansi_path, kChannel,
+                       BulletinLabel(configuration.ansi_path, kAnsiBulletin));
+  WriteBulletin(files, ansi);
+  if (!options.html_path.empty()) {
+    CheckForInterrupt();
+    files.OpenForWriting(options.html_path, kChannel,
+                         {options.html_path, "HTML page, --html", kMissingDirectoryHint});
+    WriteBulletin(files, HtmlPageLines(inputs, stats, FileBytes(ansi)));
+  }
+  if (!options.json_path.empty()) {
+    CheckForInterrupt();
+    files.OpenForWriting(options.json_path, kChannel,
+                         {options.json_path, "JSON file, --json", kMissingDirectoryHint});
+    WriteBulletin(files, JsonFileLines(inputs, stats));
+  }
+  files.CommitFiles();
+}
+
 }  // namespace
 
-RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& console,
-                      FileChannels& files, Host& host, bool may_prompt) {
-  RunEnd end(console, files, host, may_prompt);
+RunOutcome RunProgram(const Options& options, Console& console, FileChannels& files, Host& host) {
+  RunEnd end(console, files, host, !options.quiet);
   return end.SetErrorTrap([&] {
     console.ClearScreen();
     CallStats stats;
@@ -97,7 +139,7 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
     ProgressScreen progress(console);
     progress.ShowBanner();
     CheckForInterrupt();
-    const FileLabel caller_log = OpenCallerLog(files, CommandTail(arguments));
+    const FileLabel caller_log = OpenCallerLog(files, CommandTail(options.log_words));
     const CandidateKernel& kernel = ChooseKernel(host);
     ScanCallerLog(files, stats, progress, kernel);
     files.CloseFile(kChannel);
@@ -112,18 +154,7 @@ RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& consol
                                 stats.end_date,
                                 OnFile(caller_log, [&] { return DeriveStatistics(stats); }),
                                 sysop};
-    files.PrepareToWrite({configuration.mono_path, configuration.ansi_path});
-    files.OpenForWriting(configuration.mono_path, kChannel,
-                         BulletinLabel(configuration.mono_path, kMonoBulletin));
-    progress.ShowCreatingMono();
-    WriteBulletin(files, MonoBulletinLines(inputs));
-    CheckForInterrupt();
-    // The ANSI bulletin's message comes before its open.
-    progress.ShowCreatingAnsi();
-    files.OpenForWriting(configuration.ansi_path, kChannel,
-                         BulletinLabel(configuration.ansi_path, kAnsiBulletin));
-    WriteBulletin(files, AnsiBulletinLines(inputs));
-    files.CommitFiles();
+    WriteOutputs(files, progress, configuration, options, inputs, stats);
   });
 }
 
@@ -158,7 +189,7 @@ int RunOnHost(const std::vector<std::string>& arguments, Host& host) {
       if (!quiet) host.WriteStandardOutput(data, size);
     });
     FileChannels files(host.Files());
-    outcome = RunProgram(options.log_words, console, files, host, !quiet);
+    outcome = RunProgram(options, console, files, host);
   }
   host.RestoreKeyboard();
   if (outcome.interrupt != InterruptKind::kNone) host.EndByInterrupt(outcome.interrupt);

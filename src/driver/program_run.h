@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "host/host.h"
 #include "runtime/console.h"
 #include "runtime/file_channels.h"
@@ -11,10 +12,9 @@
 
 namespace quorlen {
 
-// The whole run, from the cleared screen to the ANSI bulletin, under the error trap; `arguments`
-// are the words of the caller log's path. Without `may_prompt` no key is awaited at the end.
-RunOutcome RunProgram(const std::vector<std::string>& arguments, Console& console,
-                      FileChannels& files, Host& host, bool may_prompt = true);
+// The whole run, from the cleared screen to the ANSI bulletin (and the page and the JSON file the
+// options ask for), under the error trap. A quiet run awaits no key at the end.
+RunOutcome RunProgram(const Options& options, Console& console, FileChannels& files, Host& host);
 
 // The program on a host: the options, the console chosen, the run, the exit status.
 int RunOnHost(const std::vector<std::string>& arguments, Host& host);

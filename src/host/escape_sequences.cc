@@ -54,6 +54,9 @@ void EscapeSequences::Finish(char final_byte) {
       listener_.PlaceCursor(numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1,
                             numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1);
       break;
+    case 'C':
+      listener_.MoveCursorForward(numbers[0] > 0 ? numbers[0] : 1);
+      break;
     case 'J':
       if (numbers[0] == 2) listener_.ClearScreen();
       break;
@@ -66,25 +69,30 @@ void EscapeSequences::Finish(char final_byte) {
 }
 
 void EscapeSequences::SelectGraphics() {
-  int foreground = 7;
-  int background = 0;
-  bool blink = false;
   for (const int n : Numbers(parameters_)) {
     if (n == 0) {
-      foreground = 7;
-      background = 0;
-      blink = false;
+      foreground_ = 7;
+      background_ = 0;
+      bold_ = false;
+      blink_ = false;
+    } else if (n == 1) {
+      bold_ = true;
+    } else if (n == 22) {
+      bold_ = false;
     } else if (n == 5) {
-      blink = true;
+      blink_ = true;
+    } else if (n == 25) {
+      blink_ = false;
     } else if (n >= 30 && n <= 37) {
-      foreground = AnsiIbmColour(n - 30);
+      foreground_ = AnsiIbmColour(n - 30);
     } else if (n >= 90 && n <= 97) {
-      foreground = AnsiIbmColour(n - 90) + 8;
+      foreground_ = AnsiIbmColour(n - 90) + 8;
     } else if (n >= 40 && n <= 47) {
-      background = AnsiIbmColour(n - 40);
+      background_ = AnsiIbmColour(n - 40);
     }
   }
-  listener_.SetAttribute(background * 16 + foreground + (blink ? 128 : 0));
+  const int foreground = bold_ ? (foreground_ | 8) : foreground_;
+  listener_.SetAttribute(background_ * 16 + foreground + (blink_ ? 128 : 0));
 }
 
 }  // namespace quorlen

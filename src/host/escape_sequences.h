@@ -13,10 +13,12 @@ constexpr int AnsiIbmColour(int colour) {
   return kOther[colour & 7];
 }
 
-// Takes the terminal output of the console apart again into text and the few control sequences
-// that the console sends (cursor places, clearing the screen, colours), for a console that cannot
-// interpret them itself and is drawn through calls instead. Output may be handed over in pieces
-// that part a sequence.
+// Takes terminal output apart again into text and the few control sequences that the console and
+// the ANSI bulletin send (cursor places and steps forward, clearing the screen, colours), for a
+// console that cannot interpret them itself and is drawn through calls instead, and for drawing
+// the ANSI bulletin's screen. Output may be handed over in pieces that part a sequence. Colours
+// hold from one sequence to the next, as on a terminal; bold makes the foreground bright, as
+// ANSI.SYS does.
 class EscapeSequences {
  public:
   class Listener {
@@ -24,6 +26,7 @@ class EscapeSequences {
     virtual ~Listener() = default;
     virtual void Text(std::string_view text) = 0;
     virtual void PlaceCursor(int row, int column) = 0;
+    virtual void MoveCursorForward(int /*columns*/) {}
     virtual void ClearScreen() = 0;
     // The IBM PC text attribute: background * 16 + foreground, 128 for blinking.
     virtual void SetAttribute(int attribute) = 0;
@@ -39,6 +42,10 @@ class EscapeSequences {
   Listener& listener_;
   bool in_sequence_ = false;
   std::string parameters_;
+  int foreground_ = 7;
+  int background_ = 0;
+  bool bold_ = false;
+  bool blink_ = false;
 };
 
 }  // namespace quorlen

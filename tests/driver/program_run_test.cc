@@ -306,37 +306,26 @@ TEST_F(ProgramRun, LogIsOpenedAsTypedBeforeItsUpperCaseName) {
 
 TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
   // No quorlen.cfg here: the options and a missing argument need none.
+  const std::string usage = "Usage: quorlen [-q] [--html PAGE] [--json FILE] CALLER.LOG\n";
+  const std::string refused = "quorlen: Bad file name or number (error 52): ";
   const struct {
     std::vector<std::string> arguments;
     int status;
     std::string out_start;
     std::string err_start;
   } cases[] = {
-      {{"--help"}, 0, "Usage: quorlen [-q] CALLER.LOG\n", ""},
-      {{"-h"}, 0, "Usage: quorlen [-q] CALLER.LOG\n", ""},
-      {{"-q", "--help"}, 0, "Usage: quorlen [-q] CALLER.LOG\n", ""},
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"-q", "--help"}, 0, usage, ""},
       {{"--version"}, 0, "quorlen 2.1\n", ""},
       {{"-V"}, 0, "quorlen 2.1\n", ""},
-      {{},
-       52,
-       "",
-       "quorlen: Bad file name or number (error 52): no caller log named\nUsage: quorlen [-q] "
-       "CALLER.LOG\n"},
-      {{"-q"},
-       52,
-       "",
-       "quorlen: Bad file name or number (error 52): no caller log named\nUsage: quorlen [-q] "
-       "CALLER.LOG\n"},
-      {{"--bogus"},
-       52,
-       "",
-       "quorlen: Bad file name or number (error 52): --bogus: no such option\nUsage: quorlen "
-       "[-q] CALLER.LOG\n"},
-      {{"-x", "caller.log"},
-       52,
-       "",
-       "quorlen: Bad file name or number (error 52): -x: no such option\nUsage: quorlen [-q] "
-       "CALLER.LOG\n"},
+      {{}, 52, "", refused + "no caller log named\n" + usage},
+      {{"-q"}, 52, "", refused + "no caller log named\n" + usage},
+      {{"--bogus"}, 52, "", refused + "--bogus: no such option\n" + usage},
+      {{"-x", "caller.log"}, 52, "", refused + "-x: no such option\n" + usage},
+      {{"--html"}, 52, "", refused + "--html: a file's path must follow\n" + usage},
+      {{"--json=", "caller.log"}, 52, "", refused + "--json=: a file's path must follow\n" + usage},
+      {{"--html", "p.html"}, 52, "", refused + "no caller log named\n" + usage},
       // After "--" every word is the log's path: here a log named --help, and no quorlen.cfg.
       {{"--", "--help"}, 53, "", "quorlen: File not found (error 53): quorlen.cfg"},
   };

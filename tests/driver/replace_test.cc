@@ -260,6 +260,7 @@ TEST_F(Replace, FatDriveGetsBothBulletinsAndKeepsBothOldOnesWhenTheSecondRenameF
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(IsNewMono(ReadFile(drive + "/BULL.TXT")));
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
   // fusefat does not cut a file opened for writing to length 0: the old bulletins are made anew.
   for (const char* name : {"/BULL.TXT", "/BULL.ANS"}) std::filesystem::remove(drive + name);
   WriteFile(drive + "/BULL.TXT", "old mono");
@@ -312,6 +313,7 @@ TEST_F(Replace, AccessControlListsStayAndDefaultOnesApply) {
 // A file system that refuses owners and modes (as FAT and network shares do) is no error where the
 // new file already has the old one's, and error 75 naming the reason where it does not.
 TEST_F(Replace, RefusedOwnersAndModesMatterOnlyWhereTheyDiffer) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
   if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   Configure("BULL.TXT", "BULL.ANS");

@@ -17,6 +17,7 @@ struct Calls : EscapeSequences::Listener {
   void PlaceCursor(int row, int column) override {
     Other("place " + std::to_string(row) + "," + std::to_string(column));
   }
+  void MoveCursorForward(int columns) override { Other("forward " + std::to_string(columns)); }
   void ClearScreen() override { Other("clear"); }
   void SetAttribute(int attribute) override { Other("attr " + std::to_string(attribute)); }
   void Other(const std::string& call) {
@@ -38,6 +39,10 @@ TEST(EscapeSequences, TheConsolesOwnSequencesBecomeCalls) {
       {"\x1b[0;36;40m\x1b[0;93;40m\x1b[0;94;40m\x1b[0;5;37;44m", "attr 3|attr 14|attr 9|attr 151|"},
       {"a\x1b[0mb\x1b[H", "text 'a'|attr 7|text 'b'|place 1,1|"},
       {"\x1b[15;1H\r\n", "place 15,1|text '\r\n'|"},
+      // The ANSI bulletin's: colours hold from one sequence to the next, and bold is bright.
+      {"\x1b[40m\x1b[2J\x1b[1C\x1b[0;1;33mA", "attr 7|clear|forward 1|attr 14|text 'A'|"},
+      {"\x1b[1;37m\x1b[34m\x1b[0;36m\x1b[C", "attr 15|attr 9|attr 3|forward 1|"},
+      {"\x1b[44m\x1b[32m\x1b[22;5m", "attr 23|attr 18|attr 146|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));

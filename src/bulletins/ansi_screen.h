@@ -1,0 +1,28 @@
+#ifndef QUORLEN_BULLETINS_ANSI_SCREEN_H_
+#define QUORLEN_BULLETINS_ANSI_SCREEN_H_
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quorlen {
+
+// The screen that the ANSI bulletin draws on a caller's ANSI terminal, cell by cell: each cell a
+// code-page-437 byte and an IBM PC text attribute. The BBS clears the screen for "@CLS@" and waits
+// for a key at "@PAUSE@", so neither shows. Clearing the screen puts the cursor at its top left,
+// as ANSI.SYS does, and a line that reaches the right edge goes on at the next row.
+struct AnsiScreen {
+  static constexpr int kRows = 35;
+  static constexpr int kColumns = 78;
+  struct Cell {
+    unsigned char byte = ' ';
+    std::uint8_t attribute = 7;  // background * 16 + foreground, 128 for blinking
+  };
+  std::array<std::array<Cell, kColumns>, kRows> cells;
+};
+
+AnsiScreen DrawAnsiScreen(std::string_view bulletin);
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_BULLETINS_ANSI_SCREEN_H_

@@ -1,0 +1,235 @@
+#include "bulletins/html_page.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "bulletins/ansi_screen.h"
+#include "bulletins/web_text.h"
+
+namespace quorlen {
+
+namespace {
+
+// The IBM PC's sixteen text colours.
+constexpr std::array<std::string_view, 16> kPalette = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+
+std::vector<std::string> StyleLines() {
+  std::vector<std::string> lines = {
+      "<style>",
+      "body{background:#101010;color:#dddddd;font-family:sans-serif;margin:1em}",
+      ".screen{display:inline-block;background:#000;margin:0;padding:8px;"
+      "font:16px/1.25 \"DejaVu Sans Mono\",\"Cascadia Mono\",Consolas,monospace;"
+      "max-width:100%;overflow-x:auto}",
+      ".k{animation:blink 1s steps(1) infinite}",
+      "@keyframes blink{50%{color:transparent}}",
+      "svg{max-width:100%;height:auto;background:#000}",
+      "svg text{fill:#dddddd;font:12px sans-serif}",
+      ".bar{fill:#55ffff}",
+      "table{border-collapse:collapse;margin:1em 0}",
+      "th,td{border:1px solid #555;padding:2px 8px;text-align:left}",
+      "td.n{text-align:right}",
+  };
+  for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
+    const std::string number = std::to_string(colour);
+    lines.push_back(".f" + number + "{color:" + std::string(kPalette[colour]) + "}.g" + number +
+                    "{background:" + std::string(kPalette[colour]) + "}");
+  }
+  lines.push_back("</style>");
+  return lines;
+}
+
+std::string ClassesOf(std::uint8_t attribute) {
+  std::string classes =
+      "f" + std::to_string(attribute & 15) + " g" + std::to_string((attribute >> 4) & 7);
+  return (attribute & 128) ? classes + " k" : classes;
+}
+
+// A row of the screen: its runs of cells of one attribute, each a span.
+std::string ScreenRow(const std::array<AnsiScreen::Cell, AnsiScreen::kColumns>& row) {
+  std::string line = "<span class=\"row\">";
+  for (std::size_t at = 0; at < row.size();) {
+    std::size_t end = at;
+    std::string bytes;
+    while (end < row.size() && row[end].attribute == row[at].attribute) {
+      bytes += static_cast<char>(row[end++].byte);
+    }
+    line += "<span class=\"" + ClassesOf(row[at].attribute) + "\">" + HtmlText(bytes) + "</span>";
+    at = end;
+  }
+  return line + "</span>";
+}
+
+struct Bar {
+  std::string label;
+  float count;
+};
+
+// A bar chart with its axes labelled and each bar's count above it; each bar carries its count,
+// so that the picture can be checked against the figures.
+std::vector<std::string> BarChart(std::string_view title, std::string_view x_axis,
+                                  std::span<const Bar> bars) {
+  constexpr int kLeft = 50, kTop = 30, kPlot = 200, kBottom = 50, kWidth = 30, kGap = 6;
+  const int width = kLeft + static_cast<int>(bars.size()) * (kWidth + kGap) + 20;
+  const int height = kTop + kPlot + kBottom;
+  float most = 1;
+  for (const Bar& bar : bars) most = std::max(most, bar.count);
+  std::vector<std::string> lines = {
+      "<svg role=\"img\" aria-label=\"" + std::string(title) + "\" viewBox=\"0 0 " +
+          std::to_string(width) + " " + std::to_string(height) + "\" width=\"" +
+          std::to_string(width) + "\" height=\"" + std::to_string(height) + "\">",
+      "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kTop + kPlot) +
+          "\" x2=\"" + std::to_string(width - 10) + "\" y2=\"" + std::to_string(kTop + kPlot) +
+          "\" stroke=\"#aaaaaa\"/>",
+      "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kTop) + "\" x2=\"" +
+          std::to_string(kLeft) + "\" y2=\"" + std::to_string(kTop + kPlot) +
+          "\" stroke=\"#aaaaaa\"/>",
+      "<text x=\"12\" y=\"" + std::to_string(kTop + kPlot / 2) + "\" transform=\"rotate(-90 12 " +
+          std::to_string(kTop + kPlot / 2) + ")\" text-anchor=\"middle\">Calls</text>",
+      "<text x=\"" + std::to_string((kLeft + width) / 2) + "\" y=\"" + std::to_string(height - 8) +
+          "\" text-anchor=\"middle\">" + std::string(x_axis) + "</text>",
+  };
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const int x = kLeft + kGap + static_cast<int>(i) * (kWidth + kGap);
+    const double tall = static_cast<double>(bars[i].count) / most * kPlot;
+    const std::string count = WholeNumber(bars[i].count);
+    const std::string top = std::to_string(kTop + kPlot - tall);
+    lines.push_back("<rect class=\"bar\" data-count=\"" + count + "\" x=\"" + std::to_string(x) +
+                    "\" y=\"" + top + "\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
+                    std::to_string(tall) + "\"><title>" + bars[i].label + ": " + count +
+                    "</title></rect>");
+    lines.push_back("<text x=\"" + std::to_string(x + kWidth / 2) + "\" y=\"" +
+                    std::to_string(kTop + kPlot - tall - 4) + "\" text-anchor=\"middle\">" + count +
+                    "</text>");
+    lines.push_back("<text x=\"" + std::to_string(x + kWidth / 2) + "\" y=\"" +
+                    std::to_string(kTop + kPlot + 16) + "\" text-anchor=\"middle\">" +
+                    bars[i].label + "</text>");
+  }
+  lines.push_back("</svg>");
+  return lines;
+}
+
+std::string TwoDigits(int number) {
+  return std::string(1, static_cast<char>('0' + number / 10)) +
+         static_cast<char>('0' + number % 10);
+}
+
+std::vector<Bar> HourBars(const CallStats& stats) {
+  std::vector<Bar> bars;
+  for (int hour = 0; hour < 24; ++hour) bars.push_back({TwoDigits(hour), stats.hour_calls[hour]});
+  return bars;
+}
+
+constexpr std::array<std::pair<Counter, std::string_view>, 14> kRates = {{
+    {Baud1200, "1200"},
+    {Baud2400, "2400"},
+    {Baud4800, "4800"},
+    {Baud9600, "9600"},
+    {Baud12000, "12000"},
+    {Baud14400, "14400"},
+    {Baud16800, "16800"},
+    {Baud19200, "19200"},
+    {Baud21600, "21600"},
+    {Baud24000, "24000"},
+    {Baud26400, "26400"},
+    {Baud28800, "28800"},
+    {Baud38400, "38400"},
+    {Baud57600, "57600"},
+}};
+
+std::vector<Bar> RateBars(const CallStats& stats) {
+  std::vector<Bar> bars;
+  for (const auto& [counter, rate] : kRates) bars.push_back({std::string(rate), stats[counter]});
+  return bars;
+}
+
+constexpr std::array<std::pair<Counter, std::string_view>, 23> kEvents = {{
+    {LocalLogons, "Local logons"},
+    {Node1Calls, "Node 1 calls"},
+    {Node2Calls, "Node 2 calls"},
+    {Node3Calls, "Node 3 calls"},
+    {Node4Calls, "Node 4 calls"},
+    {Node5Calls, "Node 5 calls"},
+    {AsciiCalls, "ASCII mode"},
+    {AnsiCalls, "ANSI mode"},
+    {RipCalls, "RIPScrip mode"},
+    {DroppedCarriers, "Dropped carriers"},
+    {IncorrectPasswords, "Incorrect passwords"},
+    {TimeLimitExceeded, "Exceeded time limit"},
+    {KeyboardTimeouts, "Keyboard time-outs"},
+    {LockedOutCalls, "Calls by locked-out and deleted users"},
+    {BadUploads, "Bad uploads attempted"},
+    {SysopPaged, "SysOp paged"},
+    {NewUsers, "New users"},
+    {FilesDownloaded, "Files downloaded"},
+    {FilesUploaded, "Files uploaded"},
+    {MessagesEntered, "Messages entered"},
+    {BulletinsRead, "Bulletins read"},
+    {DoorsExecuted, "Doors executed"},
+    {DoorBulletinsRead, "Door bulletins read"},
+}};
+
+std::string Row(std::string_view what, const std::string& figure) {
+  return "<tr><th scope=\"row\">" + std::string(what) + "</th><td class=\"n\">" + figure +
+         "</td></tr>";
+}
+
+std::vector<std::string> FigureTable(const BulletinInputs& inputs, const CallStats& stats) {
+  std::vector<std::string> lines = {
+      "<table>",
+      "<caption>The figures</caption>",
+      Row("Total calls", WholeNumber(inputs.fields.total_calls)),
+      Row("Calls per day", HtmlText(inputs.fields.per_day_text)),
+      Row("Calls per hour", HtmlText(inputs.fields.per_hour_text)),
+  };
+  for (const auto& [counter, rate] : kRates) {
+    lines.push_back(Row("Calls at " + std::string(rate) + " baud", WholeNumber(stats[counter])));
+  }
+  for (const auto& [counter, what] : kEvents)
+    lines.push_back(Row(what, WholeNumber(stats[counter])));
+  for (int hour = 0; hour < 24; ++hour) {
+    lines.push_back(Row("Calls from " + TwoDigits(hour) + ":00 to " + TwoDigits(hour) + ":59",
+                        WholeNumber(stats.hour_calls[hour])));
+  }
+  lines.push_back("</table>");
+  return lines;
+}
+
+void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallStats& stats,
+                                       std::string_view ansi_bulletin) {
+  const std::string board = HtmlText(inputs.title_name);
+  std::vector<std::string> lines = {
+      "<!DOCTYPE html>",
+      "<html lang=\"en\">",
+      "<head>",
+      "<meta charset=\"utf-8\">",
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
+      "<title>" + board + "</title>",
+  };
+  Append(lines, StyleLines());
+  Append(lines, {"</head>", "<body>", "<h1>" + board + "</h1>",
+                 "<p>Statistics from " + HtmlText(inputs.start_date) + " to " +
+                     HtmlText(inputs.end_date) + "</p>",
+                 "<pre class=\"screen\">"});
+  const AnsiScreen screen = DrawAnsiScreen(ansi_bulletin);
+  for (const auto& row : screen.cells) lines.push_back(ScreenRow(row));
+  lines.back() += "</pre>";
+  lines.push_back("<h2>Calls by hour of the day</h2>");
+  Append(lines, BarChart("Calls by hour of the day", "Hour of the day", HourBars(stats)));
+  lines.push_back("<h2>Calls by connect rate</h2>");
+  Append(lines, BarChart("Calls by connect rate", "Connect rate (baud)", RateBars(stats)));
+  Append(lines, FigureTable(inputs, stats));
+  Append(lines, {"<p>" + HtmlText(kProductText.substr(2)) + "</p>", "</body>", "</html>"});
+  return lines;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,21 @@
+#ifndef QUORLEN_BULLETINS_JSON_FILE_H_
+#define QUORLEN_BULLETINS_JSON_FILE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/call_stats.h"
+#include "bulletins/layout.h"
+
+namespace quorlen {
+
+// The name each counter has in the JSON file; they stay as they are from one version to the next.
+std::string_view CounterName(Counter counter);
+
+// The figures of both bulletins as JSON (RFC 8259), for a web page or a script, one line each.
+std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats);
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_BULLETINS_JSON_FILE_H_
