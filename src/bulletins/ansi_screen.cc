@@ -8,12 +8,14 @@ namespace quorlen {
 
 namespace {
 
-// The display codes, and the line that holds "@CLS@" with the ESC before it.
-std::string WithoutDisplayCodes(std::string_view bulletin) {
-  std::string bytes(bulletin);
-  for (const std::string_view code : {"\x1b@CLS@\r\n", "@CLS@", "@PAUSE@"}) {
-    for (std::size_t at; (at = bytes.find(code)) != std::string::npos;)
+// What the caller sees while the BBS waits at "@PAUSE@": the bytes before it, without the line
+// that holds "@CLS@" with the ESC before it.
+std::string UpToThePause(std::string_view bulletin) {
+  std::string bytes(bulletin.substr(0, bulletin.find("@PAUSE@")));
+  for (const std::string_view code : {"\x1b@CLS@\r\n", "@CLS@"}) {
+    for (std::size_t at; (at = bytes.find(code)) != std::string::npos;) {
       bytes.erase(at, code.size());
+    }
   }
   return bytes;
 }
@@ -68,7 +70,7 @@ AnsiScreen DrawAnsiScreen(std::string_view bulletin) {
   AnsiScreen screen;
   Painter painter(screen);
   EscapeSequences sequences(painter);
-  sequences.Feed(WithoutDisplayCodes(bulletin));
+  sequences.Feed(UpToThePause(bulletin));
   return screen;
 }
 

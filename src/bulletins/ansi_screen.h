@@ -8,9 +8,10 @@
 namespace quorlen {
 
 // The screen that the ANSI bulletin draws on a caller's ANSI terminal, cell by cell: each cell a
-// code-page-437 byte and an IBM PC text attribute. The BBS clears the screen for "@CLS@" and waits
-// for a key at "@PAUSE@", so neither shows. Clearing the screen puts the cursor at its top left,
-// as ANSI.SYS does, and a line that reaches the right edge goes on at the next row.
+// code-page-437 byte and an IBM PC text attribute, as it stands while the BBS waits for a key at
+// "@PAUSE@". The BBS clears the screen for "@CLS@", so neither code shows. Clearing the screen puts
+// the cursor at its top left, as ANSI.SYS does, and a line that reaches the right edge goes on at
+// the next row.
 struct AnsiScreen {
   static constexpr int kRows = 35;
   static constexpr int kColumns = 78;
