@@ -521,6 +521,29 @@ TEST_F(ProgramRun, OneFileNamedTwiceByAnySpellingKeepsTheAnsiBulletin) {
   }
 }
 
+// The page and the JSON file are replaced together with both bulletins: one that cannot be
+// written leaves all the old files, and its diagnostic names it by its option.
+TEST_F(ProgramRun, WebOutputThatCannotBeWrittenLeavesEveryOldFile) {
+  Configure();
+  OldBulletins();
+  WriteFile(dir_ / "caller.log", kLog);
+  WriteFile(dir_ / "stats.html", "old page");
+  auto run = Run({"--html", "stats.html", "--json", "nodir/stats.json", "caller.log"});
+  EXPECT_EQ(run.status, 76);
+  EXPECT_TRUE(
+      run.err.starts_with("quorlen: Path not found (error 76): nodir/stats.json (JSON "
+                          "file, --json): "))
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with("; create the directory or correct that line\n")) << run.err;
+  ExpectOldBulletins();
+  EXPECT_EQ(ReadFile(dir_ / "stats.html"), "old page");
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg stats.html");
+  run = Run({"--html=stats.html", "caller.log"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadFile(dir_ / "stats.html").starts_with("<!DOCTYPE html>\r\n"));
+  EXPECT_TRUE(ReadFile(dir_ / "BULL.ANS").starts_with("\x1b@CLS@\r\n"));
+}
+
 // Two names whose temporary files share a prefix are two files, each with its own bulletin.
 TEST_F(ProgramRun, NamesWhoseNewFilesShareAPrefixAreTwoFiles) {
   WriteFile(dir_ / "caller.log", kLog);
