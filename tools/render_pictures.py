@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Renders the pictures in docs/images: the two example bulletins as a caller's terminal shows
 them, and the console screen of the example run. A terminal emulator (pyte) draws the bytes, and
-each cell is painted in the IBM PC's text colours.
+each cell is painted in the IBM PC's text colours. The web page of the example run is shot by
+headless Chromium.
 
     tools/render_pictures.py build/release/quorlen
-Needs python3-pyte, python3-pil and fonts-dejavu-core.
+Needs python3-pyte, python3-pil, fonts-dejavu-core, chromium, chromium-driver and python3-selenium.
 """
 import os
 import pty
@@ -75,6 +76,28 @@ def console_screen(binary, directory):
     return screen
 
 
+def shoot_page(page, path):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in ("--headless=new", "--disable-gpu", "--no-first-run", "--disable-sync",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--hide-scrollbars", "--window-size=1100,1500"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    with tempfile.TemporaryDirectory() as profile:
+        options.add_argument("--user-data-dir=" + profile)
+        driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or
+                                                  "/usr/bin/chromedriver"), options=options)
+        try:
+            driver.get("file://" + page)
+            driver.save_screenshot(path)
+        finally:
+            driver.quit()
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     images = os.path.join(ROOT, "docs", "images")
@@ -84,6 +107,9 @@ def main():
             shutil.copy(os.path.join(ROOT, "examples", name), directory)
         os.makedirs(os.path.join(directory, "out"))
         paint(console_screen(binary, directory), os.path.join(images, "console.png"), 25)
+        subprocess.run([binary, "-q", "--html", "stats.html", "CALLER.LOG"], cwd=directory,
+                       check=True)
+        shoot_page(os.path.join(directory, "stats.html"), os.path.join(images, "web.png"))
         mono = open(os.path.join(directory, "out", "BULLSTAT.TXT"), "rb").read()
         paint(draw_bytes(mono.decode("cp437").encode(), 36), os.path.join(images, "mono.png"), 35)
         # The BBS clears the caller's screen for "@CLS@" and waits for a key at "@PAUSE@".

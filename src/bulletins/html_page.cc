@@ -22,7 +22,7 @@ std::vector<std::string> StyleLines() {
       "<style>",
       "body{background:#101010;color:#dddddd;font-family:sans-serif;margin:1em}",
       ".screen{display:inline-block;background:#000;margin:0;padding:8px;"
-      "font:16px/1.25 \"DejaVu Sans Mono\",\"Cascadia Mono\",Consolas,monospace;"
+      "font:16px/1.15 \"DejaVu Sans Mono\",\"Cascadia Mono\",Consolas,monospace;"
       "max-width:100%;overflow-x:auto}",
       ".k{animation:blink 1s steps(1) infinite}",
       "@keyframes blink{50%{color:transparent}}",
