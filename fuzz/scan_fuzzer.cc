@@ -1,6 +1,6 @@
 // Arbitrary bytes as a caller log: the fast scan, with every kernel this machine runs and blocks
-// of several sizes, must give what the line rule gives (ReadLine and ScanLogLine), every counter,
-// hour, date and line count alike.
+// of several sizes, and in parts by threads, must give what the line rule gives (ReadLine and
+// ScanLogLine), every counter, hour, date and line count alike.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,5 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!(testing::Streamed(log, block, kernel) == expected)) std::abort();
     }
   }
+  // Cut into as many parts as the input chooses.
+  const int parts = 2 + (size == 0 ? 0 : data[0] % 7);
+  if (!(testing::InParts(log, parts, FastestKernel()) == expected)) std::abort();
   return 0;
 }

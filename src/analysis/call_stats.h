@@ -2,6 +2,7 @@
 #define QUORLEN_ANALYSIS_CALL_STATS_H_
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "analysis/phrase_table.h"
@@ -21,6 +22,31 @@ struct CallStats {
   float operator[](Counter counter) const { return counters[counter]; }
   void Raise(Counter counter) { counters[counter] += 1.0f; }
   bool operator==(const CallStats&) const = default;
+};
+
+// A counter held in single precision stops at 2 to the 24th, where adding 1 changes it no more:
+// `count` is added as that many additions of 1 would add it.
+inline void AddCount(float& counter, std::uint64_t count) {
+  constexpr double kLargestStep = 16777216.0;
+  if (count == 0 || counter >= kLargestStep) return;
+  const double sum = static_cast<double>(counter) + static_cast<double>(count);
+  counter = static_cast<float>(sum < kLargestStep ? sum : kLargestStep);
+}
+
+// What a scan counted, as whole numbers not yet added to CallStats: the scans of the parts of one
+// log add up so, and only their sum meets the counters' limit.
+struct ScanTally {
+  std::array<std::uint64_t, kCounterCount> counters{};
+  std::array<std::uint64_t, 24> hours{};
+
+  void Add(const ScanTally& other) {
+    for (int c = 0; c < kCounterCount; ++c) counters[c] += other.counters[c];
+    for (int h = 0; h < 24; ++h) hours[h] += other.hours[h];
+  }
+  void AddTo(CallStats& stats) const {
+    for (int c = 0; c < kCounterCount; ++c) AddCount(stats.counters[c], counters[c]);
+    for (int h = 0; h < 24; ++h) AddCount(stats.hour_calls[h], hours[h]);
+  }
 };
 
 // Told of the dates as the scan takes them, for the progress screen.

@@ -115,14 +115,19 @@ void CallerLogScan::Scan(std::size_t size) {
   size_ = kReadOffset;
 }
 
-void CallerLogScan::Finish() {
+void CallerLogScan::Finish(ScanTally* tally) {
   ScanAvailable(true);
   if (record_line_ != kNoLine) {
     std::size_t begin = size_;
     while (begin > size_ - 16 && buffer_[begin - 1] != '\r' && buffer_[begin - 1] != '\n') --begin;
     TakeRecord(size_, begin);
   }
-  AddCounts();
+  const ScanTally counted = Tally();
+  if (tally != nullptr) {
+    *tally = counted;
+  } else {
+    counted.AddTo(stats_);
+  }
   const char last = buffer_[size_ - 1];
   const bool line_open = normalizer_.nul_began_line() || (last != '\r' && last != '\n');
   ShowLinesBefore(lines_ended_ + (line_open ? 1 : 0));
@@ -194,18 +199,14 @@ template <bool kPopcount>
   ++counts_[phrase];
 }
 
-// A counter held in single precision stops at 2 to the 24th, where adding 1 changes it no more:
-// the counts are added as that many additions of 1 would add them.
-void CallerLogScan::AddCounts() {
-  constexpr double kLargestStep = 16777216.0;
+ScanTally CallerLogScan::Tally() const {
+  ScanTally tally;
   for (std::size_t phrase = 0; phrase < counts_.size(); ++phrase) {
-    if (counts_[phrase] == 0 || phrase == static_cast<std::size_t>(tables_.index.marker()))
-      continue;
-    float& counter = stats_.counters[counter_of_[phrase]];
-    const double sum = static_cast<double>(counter) + static_cast<double>(counts_[phrase]);
-    if (counter < kLargestStep) counter = static_cast<float>(std::min(sum, kLargestStep));
-    counts_[phrase] = 0;
+    if (phrase == static_cast<std::size_t>(tables_.index.marker())) continue;
+    tally.counters[counter_of_[phrase]] += counts_[phrase];
   }
+  tally.hours = hour_counts_;
+  return tally;
 }
 
 void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
@@ -294,7 +295,7 @@ void CallerLogScan::TakeRecord(std::size_t line_end, std::size_t line_begin) {
     end_date_size_ = date.size();
   }
   const int hour = HourOf(HourText(tail));
-  if (hour >= 0) stats_.hour_calls[hour] += 1.0f;
+  if (hour >= 0) ++hour_counts_[hour];
 }
 
 // Nearly every record carries the date of the one before it.

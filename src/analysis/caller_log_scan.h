@@ -57,8 +57,9 @@ class CallerLogScan {
   void Scan(std::size_t size);
   // Copies and scans the bytes, in as many steps as the buffer needs.
   void Feed(std::string_view bytes);
-  // The end of the log: scans what is left.
-  void Finish();
+  // The end of the log: scans what is left, and adds what was counted to the stats, or, for one
+  // part of a log scanned in parts, gives it as a tally instead.
+  void Finish(ScanTally* tally = nullptr);
 
   // Whether byte 26 has ended the data: nothing after it counts.
   bool done() const { return normalizer_.ended(); }
@@ -75,7 +76,7 @@ class CallerLogScan {
   void ScanBlocksCounting(std::size_t from, std::size_t blocks, std::size_t to);
   template <bool kPopcount>
   void Count(int phrase, std::size_t base, int at, std::uint64_t line_ends);
-  void AddCounts();
+  ScanTally Tally() const;
   void TakeRecordIfEnded(std::size_t base, std::uint64_t line_ends) {
     if (record_line_ != kNoLine) TakeAwaitedRecord(base, line_ends);
   }
@@ -105,6 +106,7 @@ class CallerLogScan {
   std::uint64_t record_line_ = kNoLine;      // the record whose end is awaited
   std::vector<std::uint64_t> last_counted_;  // the line each phrase last counted in
   std::vector<std::uint64_t> counts_;        // lines that held each phrase, not yet in stats_
+  std::array<std::uint64_t, 24> hour_counts_{};
   char end_date_[8] = {};
   std::size_t end_date_size_ = 0;
   std::unique_ptr<std::int8_t[]> hours_;  // the hour of each two-byte hour text, once known

@@ -1,11 +1,13 @@
 #include "driver/program_run.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <new>
 
 #include "analysis/call_stats.h"
 #include "analysis/caller_log_scan.h"
 #include "analysis/derive_statistics.h"
+#include "analysis/parted_scan.h"
 #include "bulletins/ansi_bulletin.h"
 #include "bulletins/html_page.h"
 #include "bulletins/json_file.h"
@@ -26,6 +28,7 @@ namespace quorlen {
 namespace {
 
 constexpr int kChannel = 1;
+constexpr int kMostThreads = 256;
 
 // Which file of the set-up a failure concerns, and what to do where that is plain.
 FileLabel CallerLogLabel(const std::string& typed) {
@@ -75,8 +78,39 @@ const CandidateKernel& ChooseKernel(Host& host) {
   return *kernel;
 }
 
+// As many threads as the processors this run may use, unless QUORLEN_THREADS sets the number
+// (for benchmarks and tests; 1 is the one pass; the results are the same with every number).
+int ChooseThreads(Host& host) {
+  const std::string asked = host.Environment("QUORLEN_THREADS");
+  if (asked.empty()) return host.ProcessorsAvailable();
+  int threads = 0;
+  const auto [end, error] = std::from_chars(asked.data(), asked.data() + asked.size(), threads);
+  if (error != std::errc() || end != asked.data() + asked.size() || threads < 1 ||
+      threads > kMostThreads) {
+    RaiseError(kIllegalFunctionCall, "QUORLEN_THREADS=" + asked,
+               "it takes a whole number from 1 to " + std::to_string(kMostThreads));
+  }
+  return threads;
+}
+
+// A log read in parts at once is cut into parts of at least this many bytes: below that,
+// starting a thread costs more than it gains.
+constexpr std::int64_t kLeastPartBytes = 8 << 20;
+
 void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress,
-                   const CandidateKernel& kernel) {
+                   const CandidateKernel& kernel, int threads) {
+  // Pipes, FIFOs and devices are read in one pass.
+  const std::int64_t log_size = files.SizeForReadingAt(kChannel);
+  const std::int64_t parts =
+      log_size < 0 ? 1 : std::min<std::int64_t>(threads, log_size / kLeastPartBytes);
+  if (parts > 1) {
+    const auto read_at = [&files](char* buffer, std::size_t wanted, std::int64_t offset) {
+      return files.ReadAt(kChannel, buffer, wanted, offset);
+    };
+    ScanInParts(log_size, static_cast<int>(parts), read_at, stats, progress, kernel,
+                [&progress] { progress.Refresh(); });
+    return;
+  }
   CallerLogScan scan(stats, progress, kernel);
   while (!scan.done()) {
     CheckForInterrupt();
@@ -141,7 +175,7 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     CheckForInterrupt();
     const FileLabel caller_log = OpenCallerLog(files, CommandTail(options.log_words));
     const CandidateKernel& kernel = ChooseKernel(host);
-    ScanCallerLog(files, stats, progress, kernel);
+    ScanCallerLog(files, stats, progress, kernel, ChooseThreads(host));
     files.CloseFile(kChannel);
     CheckForInterrupt();
     // The statistics come first, so that a log they cannot be derived from leaves the old MONO

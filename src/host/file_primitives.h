@@ -2,6 +2,7 @@
 #define QUORLEN_HOST_FILE_PRIMITIVES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,14 @@ class HostReader {
   virtual ~HostReader() = default;
   // Up to `size` bytes into `buffer`; 0 at the end of the file.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  // The size of a file that can be read at any offset (a regular file), or -1 for one that can
+  // only be read in turn (a pipe, a FIFO, a device).
+  virtual std::int64_t SizeForReadingAt() { return -1; }
+  // Up to `size` bytes from `offset` on, without moving where Read goes on; 0 at the end. Several
+  // threads may read at once.
+  virtual std::size_t ReadAt(char* /*buffer*/, std::size_t /*size*/, std::int64_t /*offset*/) {
+    return 0;
+  }
 };
 
 // A file open for writing.

@@ -204,6 +204,18 @@ class PosixReader : public HostReader {
     return static_cast<std::size_t>(got);
   }
 
+  std::int64_t SizeForReadingAt() override {
+    struct stat st;
+    if (Retrying([&] { return fstat(fd_, &st); }) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+  }
+
+  std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override {
+    const ssize_t got = RetryingUnlessInterrupted([&] { return pread(fd_, buffer, size, offset); });
+    if (got < 0) RaiseHostError(DeviceError(errno), path_, errno);
+    return static_cast<std::size_t>(got);
+  }
+
  private:
   int fd_;
   std::string path_;

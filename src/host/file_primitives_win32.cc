@@ -114,6 +114,26 @@ class Win32Reader : public HostReader {
     return got;
   }
 
+  std::int64_t SizeForReadingAt() override {
+    LARGE_INTEGER size;
+    if (GetFileType(handle_) != FILE_TYPE_DISK || !GetFileSizeEx(handle_, &size)) return -1;
+    return size.QuadPart;
+  }
+
+  std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!ReadFile(handle_, buffer, wanted, &got, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) return 0;
+      RaiseWin32Error(path_, false, error);
+    }
+    return got;
+  }
+
  private:
   HANDLE handle_;
   std::string path_;

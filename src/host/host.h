@@ -36,6 +36,9 @@ class Host {
   // whether every byte was taken.
   virtual bool WriteStandardOutput(const char* data, std::size_t size) = 0;
   virtual void WriteStandardError(std::string_view text) = 0;
+  // How many processors this process may use at once: those its affinity allows, and no more
+  // than its share of processor time (a container's quota) keeps busy.
+  virtual int ProcessorsAvailable() = 0;
   // An environment variable's value; empty when it is not set.
   virtual std::string Environment(const char* name) = 0;
 

@@ -1,14 +1,17 @@
 // POSIX realisation of the host: terminals, keys and signals; the files are in
 // file_primitives_posix.cc.
 #include <langinfo.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,6 +93,25 @@ class PosixHost : public Host {
 
   void WriteStandardError(std::string_view text) override {
     WriteAll(STDERR_FILENO, text.data(), text.size());
+  }
+
+  int ProcessorsAvailable() override {
+    int processors = 1;
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = CPU_COUNT(&allowed);
+    // A container's quota, as cgroup v2 states it: "QUOTA PERIOD", or "max" for none.
+    if (FILE* limit = std::fopen("/sys/fs/cgroup/cpu.max", "r")) {
+      long long quota = 0, period = 0;
+      if (std::fscanf(limit, "%lld %lld", &quota, &period) == 2 && quota > 0 && period > 0) {
+        processors = std::min<long long>(processors, std::max<long long>(1, quota / period));
+      }
+      std::fclose(limit);
+    }
+#else
+    processors = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+#endif
+    return std::max(processors, 1);
   }
 
   std::string Environment(const char* name) override {

@@ -170,6 +170,14 @@ class Win32Host : public Host {
     WriteConsoleW(error_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   }
 
+  int ProcessorsAvailable() override {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+    int processors = 0;
+    for (; process != 0; process &= process - 1) ++processors;
+    return processors;
+  }
+
   std::string Environment(const char* name) override {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);

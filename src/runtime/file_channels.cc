@@ -242,6 +242,16 @@ std::size_t FileChannels::ReadBlock(int channel, char* buffer, std::size_t size)
   return OnFile(open.label, [&] { return open.reader->Read(buffer, size); });
 }
 
+std::int64_t FileChannels::SizeForReadingAt(int channel) {
+  Channel& open = Reading(channel);
+  return OnFile(open.label, [&] { return open.reader->SizeForReadingAt(); });
+}
+
+std::size_t FileChannels::ReadAt(int channel, char* buffer, std::size_t size, std::int64_t offset) {
+  Channel& open = Reading(channel);
+  return OnFile(open.label, [&] { return open.reader->ReadAt(buffer, size, offset); });
+}
+
 bool FileChannels::AtLineStart(int channel) { return Reading(channel).at_line_start; }
 
 }  // namespace quorlen

@@ -50,6 +50,11 @@ class FileChannels {
   // The file's raw bytes, for readers that apply the line rules themselves; 0 at its end.
   std::size_t ReadBlock(int channel, char* buffer, std::size_t size);
 
+  // For a file that can be read at any offset: its size, or -1 where it cannot; and its bytes at
+  // an offset, from several threads at once.
+  std::int64_t SizeForReadingAt(int channel);
+  std::size_t ReadAt(int channel, char* buffer, std::size_t size, std::int64_t offset);
+
   // Whether the last ReadLine or ReadInteger consumed a line end, so that the next read begins a
   // new line.
   bool AtLineStart(int channel);

@@ -144,6 +144,32 @@ TEST(CallerLogScan, RandomLogsGiveTheResultOfTheLineRule) {
   }
 }
 
+// Cut into parts after line feeds and scanned at once, a log gives what one scan gives: the dates
+// from the first and the last part with a record, the screen replayed in order, and a byte 26
+// dropping every part after its own.
+TEST(CallerLogScan, PartsScannedAtOnceGiveTheResultOfTheLineRule) {
+  using testing::InParts;
+  std::vector<std::string> logs = {EdgeCaseLog(), "", "no line end at all",
+                                   "\n\n\nlogged off at 08-26-94 12:00.\n\n\n"};
+  // A record in the middle part only, and a 26 in the middle of the log.
+  std::string middle(3000, 'x');
+  logs.push_back(middle + "\n" + "Call 1 for the Day.\r\nlogged off at 09-01-94 01:00.\n" + middle);
+  logs.push_back(EdgeCaseLog() + "\n\x1a" + EdgeCaseLog());
+  std::mt19937 random(2026);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string log;
+    for (int n = 0; n < 8; ++n) log += RandomLog(random);
+    logs.push_back(trial % 2 == 1 ? std::erase(log, '\r'), log : log);
+  }
+  for (const std::string& log : logs) {
+    const Result expected = LineByLine(log);
+    for (const int parts : {1, 2, 3, 8}) {
+      ASSERT_EQ(InParts(log, parts, FastestKernel()), expected)
+          << parts << " parts of " << ::testing::PrintToString(log);
+    }
+  }
+}
+
 TEST(CallerLogScan, PhrasesAddedToTheTableAreCountedAsTheLineRuleCountsThem) {
   std::vector<Phrase> phrases(kPhrases.begin(), kPhrases.end());
   phrases.push_back({"Paged the SysOp", SysopPaged, false});

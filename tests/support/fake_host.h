@@ -27,6 +27,7 @@ class FakeHost : public Host {
     err.append(text);
     order += "d";
   }
+  int ProcessorsAvailable() override { return 1; }
   std::string Environment(const char* name) override { return environment[name]; }
   void SilenceKeyboard() override {}
   void RestoreKeyboard() override {}

@@ -1,11 +1,14 @@
 #ifndef QUORLEN_TESTS_SUPPORT_SCAN_RESULTS_H_
 #define QUORLEN_TESTS_SUPPORT_SCAN_RESULTS_H_
 
+#include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "analysis/caller_log_scan.h"
+#include "analysis/parted_scan.h"
 #include "analysis/scan_log_line.h"
 #include "runtime/file_channels.h"
 #include "support/memory_files.h"
@@ -44,6 +47,23 @@ inline ScanResult Streamed(const std::string& log, std::size_t block, const Cand
     scan.Feed(std::string_view(log).substr(at, block));
   }
   scan.Finish();
+  progress.Close();
+  result.events = progress.events;
+  return result;
+}
+
+// The scan in parts, each by a thread of its own.
+inline ScanResult InParts(const std::string& log, int parts, const CandidateKernel& kernel) {
+  ScanResult result;
+  RecordingProgress progress(true);
+  const auto read_at = [&log](char* buffer, std::size_t size, std::int64_t offset) {
+    if (offset >= static_cast<std::int64_t>(log.size())) return std::size_t{0};
+    const std::size_t got = std::min(size, log.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, log.data() + offset, got);
+    return got;
+  };
+  ScanInParts(static_cast<std::int64_t>(log.size()), parts, read_at, result.stats, progress,
+              kernel);
   progress.Close();
   result.events = progress.events;
   return result;

@@ -1,0 +1,155 @@
+#include "analysis/parted_scan.h"
+
+#include <atomic>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/interrupt.h"
+
+namespace quorlen {
+
+namespace {
+
+// What one part showed, as it showed it: the lines before its first record are shown with the
+// date of the parts before, which only the replay knows.
+class PartProgress : public ScanProgress {
+ public:
+  struct Event {
+    bool start_date;  // the part's first record; a run's start date only in the first such part
+    bool inherited;   // shown with the date the parts before left
+    std::string date;
+    std::uint64_t lines;
+  };
+
+  void ShowStartDate(const std::string& start_date) override {
+    events.push_back({true, false, start_date, 0});
+    seen_record_ = true;
+  }
+  void ShowReadingDate(const std::string& end_date, std::uint64_t lines) override {
+    events.push_back({false, !seen_record_, end_date, lines});
+  }
+
+  std::vector<Event> events;
+
+ private:
+  bool seen_record_ = false;
+};
+
+struct Part {
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+  CallStats stats;
+  ScanTally tally;
+  PartProgress progress;
+  bool ended_data = false;  // a byte 26 ended the data here
+  std::exception_ptr failure;
+};
+
+// Where the part that would begin at `at` begins: just after the next line feed.
+std::int64_t CutAfterLineFeed(std::int64_t at, std::int64_t size, const ReadAtFunction& read_at) {
+  char window[4096];
+  while (at < size) {
+    const std::size_t got = read_at(window, sizeof window, at);
+    if (got == 0) return size;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (window[i] == '\n') return at + static_cast<std::int64_t>(i) + 1;
+    }
+    at += static_cast<std::int64_t>(got);
+  }
+  return size;
+}
+
+std::vector<Part> CutIntoParts(std::int64_t size, int parts, const ReadAtFunction& read_at) {
+  std::vector<std::int64_t> cuts = {0};
+  for (int k = 1; k < parts; ++k) {
+    const std::int64_t cut = CutAfterLineFeed(size / parts * k, size, read_at);
+    if (cut > cuts.back() && cut < size) cuts.push_back(cut);
+  }
+  cuts.push_back(size);
+  std::vector<Part> cut(cuts.size() - 1);
+  for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
+    cut[p].begin = cuts[p];
+    cut[p].end = cuts[p + 1];
+  }
+  return cut;
+}
+
+void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& kernel,
+              const ScanTables& tables, const std::atomic<bool>& stop) {
+  try {
+    CallerLogScan scan(part.stats, part.progress, kernel, tables);
+    for (std::int64_t at = part.begin; at < part.end && !scan.done();) {
+      if (stop.load(std::memory_order_relaxed)) return;
+      CheckForInterrupt();
+      const std::span<char> space = scan.Space();
+      const auto wanted =
+          static_cast<std::size_t>(std::min<std::int64_t>(part.end - at, space.size()));
+      const std::size_t got = read_at(space.data(), wanted, at);
+      if (got == 0) break;  // the log grew shorter while it was read
+      scan.Scan(got);
+      at += static_cast<std::int64_t>(got);
+    }
+    scan.Finish(&part.tally);
+    part.ended_data = scan.done();
+  } catch (...) {
+    part.failure = std::current_exception();
+  }
+}
+
+// Shows what a part showed, with the dates the parts before it left.
+void Replay(const Part& part, ScanProgress& progress, bool& start_shown, std::string& end_date) {
+  for (const PartProgress::Event& event : part.progress.events) {
+    if (event.start_date) {
+      if (!start_shown) progress.ShowStartDate(event.date);
+      start_shown = true;
+    } else {
+      progress.ShowReadingDate(event.inherited ? end_date : event.date, event.lines);
+    }
+  }
+  if (part.stats.start_found) end_date = part.stats.end_date;
+}
+
+}  // namespace
+
+void ScanInParts(std::int64_t size, int parts, const ReadAtFunction& read_at, CallStats& stats,
+                 ScanProgress& progress, const CandidateKernel& kernel,
+                 const std::function<void()>& between_parts, const ScanTables& tables) {
+  std::vector<Part> cut = CutIntoParts(size, parts, read_at);
+  std::atomic<bool> stop = false;
+  ScanTally total;
+  {
+    std::vector<std::jthread> threads;
+    // Every thread is joined before this scope is left, however it is left.
+    struct StopAll {
+      std::atomic<bool>& stop;
+      ~StopAll() { stop = true; }
+    } stop_all{stop};
+    for (Part& part : cut) {
+      threads.emplace_back([&part, &read_at, &kernel, &tables, &stop] {
+        ScanPart(part, read_at, kernel, tables, stop);
+      });
+    }
+    bool start_shown = false;
+    std::string end_date;
+    for (std::size_t p = 0; p < cut.size(); ++p) {
+      threads[p].join();
+      Part& part = cut[p];
+      if (part.failure) std::rethrow_exception(part.failure);
+      CheckForInterrupt();
+      Replay(part, progress, start_shown, end_date);
+      if (between_parts) between_parts();
+      total.Add(part.tally);
+      if (part.stats.start_found) {
+        if (!stats.start_found) stats.start_date = part.stats.start_date;
+        stats.start_found = true;
+        stats.end_date = part.stats.end_date;
+      }
+      if (part.ended_data) break;
+    }
+  }
+  total.AddTo(stats);
+}
+
+}  // namespace quorlen

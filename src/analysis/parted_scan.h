@@ -1,0 +1,34 @@
+#ifndef QUORLEN_ANALYSIS_PARTED_SCAN_H_
+#define QUORLEN_ANALYSIS_PARTED_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "analysis/call_stats.h"
+#include "analysis/caller_log_scan.h"
+
+namespace quorlen {
+
+// Reads up to `size` bytes at `offset` into `buffer`; 0 at the end. Called by several threads at
+// once.
+using ReadAtFunction =
+    std::function<std::size_t(char* buffer, std::size_t size, std::int64_t offset)>;
+
+// Scans a log that can be read at any offset in `parts` parts at once, each by a thread of its
+// own, with the same result as one scan from its first byte to its last. The log is cut just
+// after line feeds, where a line always begins, so nothing but the dates crosses a cut: the
+// counters and hours add up as whole numbers (and only their sum meets the counters' limit), the
+// first date comes from the first part that holds a record and the last from the last, and a
+// byte 26 ends the data in its part and drops every part after it. What each part shows is
+// replayed to `progress` in the order of the parts, so that the screen is the same too;
+// `between_parts` is called after each part's. A read error, a break or memory running out in any
+// part ends the scan as it would end one scan, once every thread has stopped.
+void ScanInParts(std::int64_t size, int parts, const ReadAtFunction& read_at, CallStats& stats,
+                 ScanProgress& progress, const CandidateKernel& kernel,
+                 const std::function<void()>& between_parts = {},
+                 const ScanTables& tables = ScanTables::Standard());
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_ANALYSIS_PARTED_SCAN_H_
