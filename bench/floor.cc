@@ -1,4 +1,4 @@
-// The floor of the scan: reads a file in large page-aligned blocks and counts its CR bytes with
+// The floor of the scan: reads a file in 1 MiB page-aligned blocks and counts its CR bytes with
 // memchr, the least that any line-by-line reader must do.
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  constexpr std::size_t kBlock = 128 * 1024;
+  constexpr std::size_t kBlock = 1024 * 1024;
   char* buffer = static_cast<char*>(std::aligned_alloc(4096, kBlock));
   unsigned long long lines = 0;
   for (ssize_t got; (got = read(fd, buffer, kBlock)) > 0;) {

@@ -52,6 +52,8 @@ void FindCandidatesSsse3(const Fingerprints& f, const char* data, std::size_t bl
                          BlockMasks* masks);
 void FindCandidatesAvx2(const Fingerprints& f, const char* data, std::size_t blocks,
                         BlockMasks* masks);
+void FindCandidatesAvx512(const Fingerprints& f, const char* data, std::size_t blocks,
+                          BlockMasks* masks);
 void FindCandidatesNeon(const Fingerprints& f, const char* data, std::size_t blocks,
                         BlockMasks* masks);
 

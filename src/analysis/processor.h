@@ -47,6 +47,7 @@ inline constexpr bool kBuiltWithBitInstructions = true;
 struct ProcessorFeatures {
   bool ssse3 = false;
   bool avx2 = false;
+  bool avx512 = false;  // the byte and word instructions (AVX512BW) with the foundation
   bool bit_instructions = kBuiltWithBitInstructions;
 };
 const ProcessorFeatures& ThisProcessor();

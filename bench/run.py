@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Every speed figure of the README from one run, the commands alternated round by round so that
+a machine's noise falls on all of them alike; each figure is the best of the rounds, as a ratio to
+a floor measured in the same rounds.
+
+    bench/run.py LOG EXAMPLE-LOG WORK-DIR [--rounds N] [--awk]
+LOG is a large caller log held in the page cache; WORK-DIR holds quorlen.cfg and out/.
+"""
+import argparse
+import os
+import subprocess
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+QUORLEN = os.path.join(ROOT, "build", "release", "quorlen")
+FLOOR = os.path.join(ROOT, "build", "bench", "bench", "quorlen_floor")
+CAREFUL = os.path.join(ROOT, "build", "bench", "bench", "quorlen_careful_floor")
+
+
+def one_core():
+    return ["taskset", "-c", str(sorted(os.sched_getaffinity(0))[-1])]
+
+
+def timed(command, work, env=None, out=subprocess.DEVNULL):
+    start = time.perf_counter()
+    subprocess.run(command, cwd=work, env=env, stdout=out, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
+def peak_kib(command, work, env=None):
+    run = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=work, env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    return int(run.stderr.split()[-1])
+
+
+def kernels(work, example):
+    """The kernels this processor runs, as the program names them, the fastest last."""
+    out = subprocess.run([QUORLEN, example], env=dict(os.environ, QUORLEN_SCAN_KERNEL="none"),
+                         capture_output=True, text=True, cwd=work).stderr
+    return out.rsplit("kernels ", 1)[-1].split()
+
+
+def best(commands, rounds):
+    times = {name: [] for name in commands}
+    for _ in range(rounds):
+        for name, run in commands.items():
+            times[name].append(run())
+    return {name: min(values) for name, values in times.items()}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("log")
+    parser.add_argument("example")
+    parser.add_argument("work")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--awk", action="store_true")
+    args = parser.parse_args()
+    log, work = os.path.abspath(args.log), args.work
+    env = lambda **settings: dict(os.environ, **settings)
+    pin = one_core()
+    runs = {
+        "read() alone": lambda: timed(pin + ["cat", log], work),
+        "floor": lambda: timed(pin + [FLOOR, log], work),
+    }
+    names = kernels(work, os.path.abspath(args.example))
+    for kernel in reversed(names):
+        runs[kernel] = (lambda k: lambda: timed(
+            pin + [QUORLEN, log], work, env(QUORLEN_SCAN_KERNEL=k, QUORLEN_THREADS="1")))(kernel)
+    for threads in (2, 4, 8):
+        if threads <= len(os.sched_getaffinity(0)):
+            runs[f"{threads} threads"] = (lambda t: lambda: timed(
+                [QUORLEN, log], work, env(QUORLEN_THREADS=str(t))))(threads)
+    screen = os.path.join(work, "screen.txt")
+
+    def to_file():
+        with open(screen, "wb") as out:
+            return timed(pin + [QUORLEN, log], work, env(QUORLEN_THREADS="1"), out)
+    runs["stdout to a file"] = to_file
+    figures = best(runs, args.rounds)
+    os.remove(screen)
+
+    small = best({
+        "careful floor": lambda: timed([CAREFUL, args.example], work),
+        "example": lambda: timed([QUORLEN, args.example], work),
+    }, args.rounds * 6)
+
+    floor = figures["floor"]
+    size = os.path.getsize(log)
+    print(f"log: {size / 2**20:.0f} MiB; best of {args.rounds} alternated rounds, one core unless "
+          f"threads are named")
+    print(f"{'':28}{'seconds':>9}  {'x the floor':>11}")
+    for name, seconds in figures.items():
+        label = "Quorlen, " + name if name in names or "thread" in name else name
+        if name == names[-1]:
+            label += " (the default kernel)"
+        print(f"{label:28}{seconds:9.3f}  {seconds / floor:11.2f}")
+    print(f"{'stdout to a file / to /dev/null':40}{figures['stdout to a file'] / figures[names[-1]]:.2f}")
+    print(f"example log: Quorlen {small['example'] * 1000:.2f} ms, careful floor "
+          f"{small['careful floor'] * 1000:.2f} ms: "
+          f"{small['example'] / small['careful floor']:.2f} x the careful floor")
+    for threads in ("1", "8"):
+        kib = peak_kib([QUORLEN, log], work, env(QUORLEN_THREADS=threads))
+        print(f"peak memory, {threads} thread(s): {kib / 1024:.1f} MiB")
+    if args.awk:
+        awk = timed(["mawk", "-f", os.path.join(ROOT, "bench", "scan.awk"), log], work)
+        print(f"mawk, the same tests: {awk:.1f} s, {awk / figures[names[-1]]:.0f} x Quorlen")
+
+
+if __name__ == "__main__":
+    main()
