@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -127,14 +128,22 @@ void ScanInParts(std::int64_t size, int parts, const ReadAtFunction& read_at, Ca
       ~StopAll() { stop = true; }
     } stop_all{stop};
     for (Part& part : cut) {
-      threads.emplace_back([&part, &read_at, &kernel, &tables, &stop] {
-        ScanPart(part, read_at, kernel, tables, stop);
-      });
+      try {
+        threads.emplace_back([&part, &read_at, &kernel, &tables, &stop] {
+          ScanPart(part, read_at, kernel, tables, stop);
+        });
+      } catch (const std::system_error&) {
+        threads.emplace_back();  // no thread to be had: this part is scanned here, in its turn
+      }
     }
     bool start_shown = false;
     std::string end_date;
     for (std::size_t p = 0; p < cut.size(); ++p) {
-      threads[p].join();
+      if (threads[p].joinable()) {
+        threads[p].join();
+      } else {
+        ScanPart(cut[p], read_at, kernel, tables, stop);
+      }
       Part& part = cut[p];
       if (part.failure) std::rethrow_exception(part.failure);
       CheckForInterrupt();
