@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "base/run_error.h"
+#include "host/interrupt.h"
 #include "support/scan_results.h"
 
 namespace quorlen {
@@ -168,6 +172,42 @@ TEST(CallerLogScan, PartsScannedAtOnceGiveTheResultOfTheLineRule) {
           << parts << " parts of " << ::testing::PrintToString(log);
     }
   }
+}
+
+// A read error in any part ends the scan with that error, the earliest part's where several fail,
+// and a break ends it as a break; either way once every thread has stopped.
+TEST(CallerLogScan, PartsStopTogetherOnAReadErrorOrABreak) {
+  const std::string log = EdgeCaseLog() + EdgeCaseLog() + EdgeCaseLog();
+  const auto size = static_cast<std::int64_t>(log.size());
+  std::atomic<int> reads = 0;
+  const auto failing = [&](char* buffer, std::size_t wanted, std::int64_t offset) -> std::size_t {
+    if (offset > size / 2 && offset > 4096) RaiseError(kDeviceIoError, "log", "broken sector");
+    ++reads;
+    const std::size_t got = std::min<std::size_t>(wanted, log.size() - offset);
+    std::memcpy(buffer, log.data() + offset, got);
+    return got;
+  };
+  CallStats stats;
+  RecordingProgress progress;
+  try {
+    ScanInParts(size, 4, failing, stats, progress, FastestKernel());
+    ADD_FAILURE() << "the read error was lost";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), kDeviceIoError);
+  }
+  const auto breaking = [&](char* buffer, std::size_t wanted, std::int64_t offset) {
+    NoteInterrupt(InterruptKind::kBreak);
+    const std::size_t got = std::min<std::size_t>(wanted, log.size() - offset);
+    std::memcpy(buffer, log.data() + offset, got);
+    return got;
+  };
+  try {
+    ScanInParts(size, 4, breaking, stats, progress, FastestKernel());
+    ADD_FAILURE() << "the break was lost";
+  } catch (const Interrupt& interrupt) {
+    EXPECT_EQ(interrupt.kind, InterruptKind::kBreak);
+  }
+  ClearInterrupt();
 }
 
 TEST(CallerLogScan, PhrasesAddedToTheTableAreCountedAsTheLineRuleCountsThem) {

@@ -360,6 +360,21 @@ TEST_F(ProgramRun, AnswerThatCannotBeWrittenIsAFullDisk) {
   }
 }
 
+// The number of threads, set for benchmarks and tests, is a whole number or the run's error.
+TEST_F(ProgramRun, ThreadCountIsAWholeNumber) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  for (const char* threads : {"0", "two", "3x", "257"}) {
+    SCOPED_TRACE(threads);
+    testing::RunSetting set;
+    set.in_child = [threads] { setenv("QUORLEN_THREADS", threads, 1); };
+    const auto run = RunQuorlen(dir_.path(), {"caller.log"}, set);
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.err, "quorlen: Illegal function call (error 5): QUORLEN_THREADS=" +
+                           std::string(threads) + ": it takes a whole number from 1 to 256\n");
+  }
+}
+
 // Quiet, a run writes nothing on standard output, and its failures still on standard error.
 TEST_F(ProgramRun, QuietRunWritesNothingOnStandardOutput) {
   Configure();
