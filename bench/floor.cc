@@ -1,22 +1,20 @@
-// The floor of the scan: reads a file in 1 MiB page-aligned blocks and counts its CR bytes with
-// memchr, the least that any line-by-line reader must do.
+// The floors the program is measured against. The scan's floor reads a file in 1 MiB page-aligned
+// blocks and counts its CR bytes with memchr, the least that any line-by-line reader must do.
+// With --careful, the floor of a whole ordinary run: that, and two small files put in place
+// durably (written, flushed, renamed over the old ones, the directory flushed), the least a
+// careful program does on a night's log.
+//   quorlen_floor [--careful] FILE
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: floor FILE\n");
-    return 2;
-  }
-  const int fd = open(argv[1], O_RDONLY);
-  if (fd < 0) {
-    std::perror(argv[1]);
-    return 1;
-  }
+namespace {
+
+unsigned long long CountLines(int fd) {
   constexpr std::size_t kBlock = 1024 * 1024;
   char* buffer = static_cast<char*>(std::aligned_alloc(4096, kBlock));
   unsigned long long lines = 0;
@@ -28,6 +26,51 @@ int main(int argc, char** argv) {
       ++lines;
       ++p;
     }
+  }
+  std::free(buffer);
+  return lines;
+}
+
+bool PutInPlace(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".new";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return written && synced && rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+// Two files of about a bulletin's size in out/, and the directory flushed.
+bool PutBulletinsInPlace(unsigned long long lines) {
+  const std::string bulletin = std::to_string(lines) + std::string(2500, ' ') + "\r\n";
+  if (!PutInPlace("out/FLOOR.TXT", bulletin) || !PutInPlace("out/FLOOR.ANS", bulletin)) {
+    return false;
+  }
+  const int directory = open("out", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = directory >= 0 && fsync(directory) == 0;
+  if (directory >= 0) close(directory);
+  return synced;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool careful = argc == 3 && std::strcmp(argv[1], "--careful") == 0;
+  if (argc != 2 && !careful) {
+    std::fprintf(stderr, "usage: floor [--careful] FILE\n");
+    return 2;
+  }
+  const char* path = argv[argc - 1];
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) {
+    std::perror(path);
+    return 1;
+  }
+  const unsigned long long lines = CountLines(fd);
+  if (careful && !PutBulletinsInPlace(lines)) {
+    std::perror("out");
+    return 1;
   }
   std::printf("%llu\n", lines);
   return 0;

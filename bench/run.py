@@ -14,7 +14,6 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 QUORLEN = os.path.join(ROOT, "build", "release", "quorlen")
 FLOOR = os.path.join(ROOT, "build", "bench", "bench", "quorlen_floor")
-CAREFUL = os.path.join(ROOT, "build", "bench", "bench", "quorlen_careful_floor")
 
 
 def one_core():
@@ -81,7 +80,7 @@ def main():
     os.remove(screen)
 
     small = best({
-        "careful floor": lambda: timed([CAREFUL, args.example], work),
+        "careful floor": lambda: timed([FLOOR, "--careful", args.example], work),
         "example": lambda: timed([QUORLEN, args.example], work),
     }, args.rounds * 6)
 
