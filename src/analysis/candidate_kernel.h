@@ -23,8 +23,9 @@ struct BlockMasks {
 };
 
 // Fills masks[0, blocks) for data[0, 64 * blocks); reads up to 16 bytes beyond.
-using KernelFunction = void (*)(const Fingerprints& fingerprints, const char* data,
-                                std::size_t blocks, BlockMasks* masks);
+using FindCandidates = void(const Fingerprints& fingerprints, const char* data, std::size_t blocks,
+                            BlockMasks* masks);
+using KernelFunction = FindCandidates*;
 
 struct CandidateKernel {
   std::string_view name;
@@ -44,18 +45,8 @@ std::string KernelsThatRunHere();
 // The kernels, each in a file of its own: the portable one and the sampled ones
 // (sampled_candidates.h) without a byte shuffle, the nibble look-up (nibble_candidates.h) for the
 // instruction sets that have one.
-void FindCandidatesPortably(const Fingerprints& f, const char* data, std::size_t blocks,
-                            BlockMasks* masks);
-void FindCandidatesSse2(const Fingerprints& f, const char* data, std::size_t blocks,
-                        BlockMasks* masks);
-void FindCandidatesSsse3(const Fingerprints& f, const char* data, std::size_t blocks,
-                         BlockMasks* masks);
-void FindCandidatesAvx2(const Fingerprints& f, const char* data, std::size_t blocks,
-                        BlockMasks* masks);
-void FindCandidatesAvx512(const Fingerprints& f, const char* data, std::size_t blocks,
-                          BlockMasks* masks);
-void FindCandidatesNeon(const Fingerprints& f, const char* data, std::size_t blocks,
-                        BlockMasks* masks);
+FindCandidates FindCandidatesPortably, FindCandidatesSse2, FindCandidatesSsse3, FindCandidatesAvx2,
+    FindCandidatesAvx512, FindCandidatesNeon;
 
 }  // namespace quorlen
 

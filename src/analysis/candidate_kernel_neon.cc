@@ -13,7 +13,6 @@ namespace {
 
 struct Neon {
   using Bytes = uint8x16_t;
-  static Bytes Table(const std::array<std::uint8_t, 16>& t) { return vld1q_u8(t.data()); }
   static Bytes Lookup(Bytes t, Bytes i) { return vqtbl1q_u8(t, i); }
   // As x86's movemask gives it.
   static std::uint64_t Mask(Bytes lanes) {

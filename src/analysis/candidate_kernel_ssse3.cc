@@ -10,17 +10,8 @@ QUORLEN_BEGIN_TARGET("ssse3")
 
 // For the processors before AVX2 that have the byte shuffle.
 namespace quorlen {
-namespace {
-struct Ssse3 {
-  using Bytes = std::uint8_t __attribute__((vector_size(16)));
-  static Bytes Table(const std::array<std::uint8_t, 16>& t) {
-    return Bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
-  }
-  static Bytes Lookup(Bytes t, Bytes i) { return Bytes(_mm_shuffle_epi8(__m128i(t), __m128i(i))); }
-  static std::uint64_t Mask(Bytes v) { return std::uint32_t(_mm_movemask_epi8(__m128i(v))); }
-};
-}  // namespace
 
+QUORLEN_X86_OPERATIONS(Ssse3, 16, __m128i, _mm_shuffle_epi8, _mm_movemask_epi8)
 QUORLEN_NIBBLE_KERNEL(FindCandidatesSsse3, Ssse3)
 
 }  // namespace quorlen

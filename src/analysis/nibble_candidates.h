@@ -10,9 +10,8 @@ namespace quorlen {
 
 // The nibble look-up of the kernels with a byte shuffle, written once. The byte operations are the
 // compiler's own vector operators; an instruction set gives only its register of kLanes bytes
-// (16 or 32) and three operations:
-//   Table(t)               the 16-byte table t in every 16 lanes
-//   Lookup(table, index)   the table's byte at each index from 0 to 15
+// (16, 32 or 64) and two operations:
+//   Lookup(table, index)   the byte at each index from 0 to 15 of the table's 16 lanes
 //   Mask(v)                a bit for each lane whose byte is all ones, the first lane lowest
 // A position may begin a phrase of bucket b when bit b survives the look-ups of the low and high
 // nibbles of each of the fingerprint's places.
@@ -25,9 +24,18 @@ struct NibbleCandidates {
 
   explicit NibbleCandidates(const Fingerprints& f) {
     for (int place = 0; place < Fingerprints::kPlaces; ++place) {
-      low[place] = Ops::Table(f.low[place]);
-      high[place] = Ops::Table(f.high[place]);
+      low[place] = Table(f.low[place]);
+      high[place] = Table(f.high[place]);
     }
+  }
+
+  // The table in every 16 lanes, where a shuffle looks up.
+  static Bytes Table(const std::array<std::uint8_t, 16>& table) {
+    Bytes lanes;
+    for (std::size_t at = 0; at < kLanes; at += 16) {
+      __builtin_memcpy(reinterpret_cast<char*>(&lanes) + at, table.data(), 16);
+    }
+    return lanes;
   }
 
   void FindAll(const char* data, std::size_t blocks, BlockMasks* masks) const {
@@ -66,6 +74,18 @@ struct NibbleCandidates {
   Bytes low[Fingerprints::kPlaces];
   Bytes high[Fingerprints::kPlaces];
 };
+
+// The operations of an x86 instruction set with a byte shuffle, from the names of its register,
+// its shuffle and its byte mask.
+#define QUORLEN_X86_OPERATIONS(Set, lanes, Register, shuffle, byte_mask)                       \
+  struct Set {                                                                                 \
+    using Bytes = std::uint8_t __attribute__((vector_size(lanes)));                            \
+    static Bytes Lookup(Bytes t, Bytes i) { return Bytes(shuffle(Register(t), Register(i))); } \
+    static std::uint64_t Mask(Bytes v) {                                                       \
+      return static_cast<std::uint64_t>(byte_mask(Register(v))) &                              \
+             (lanes == 64 ? ~0ull : (1ull << (lanes % 64)) - 1);                               \
+    }                                                                                          \
+  };
 
 // An instruction set's kernel: FindCandidates<set> for the registry.
 #define QUORLEN_NIBBLE_KERNEL(function, Ops)                                                      \
