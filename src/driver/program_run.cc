@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <new>
-#include <system_error>
 
 #include "analysis/call_stats.h"
 #include "analysis/caller_log_scan.h"
@@ -13,7 +12,6 @@
 #include "bulletins/html_page.h"
 #include "bulletins/json_file.h"
 #include "bulletins/mono_bulletin.h"
-#include "driver/background_output.h"
 #include "driver/configuration.h"
 #include "driver/options.h"
 #include "driver/progress_screen.h"
@@ -220,20 +218,12 @@ int RunOnHost(const std::vector<std::string>& arguments, Host& host) {
   host.SilenceKeyboard();
   RunOutcome outcome;
   {
-    // Redirected, the screen is written while the scan goes on.
-    std::optional<BackgroundOutputHost> background;
-    try {
-      if (!setting.terminal && !options.quiet) background.emplace(host);
-    } catch (const std::system_error&) {
-      // No thread to be had: the run writes its screen itself.
-    }
-    Host& run_host = background ? static_cast<Host&>(*background) : host;
     const bool quiet = options.quiet;
-    Console console(setting, [&run_host, quiet](const char* data, std::size_t size) {
-      if (!quiet) run_host.WriteStandardOutput(data, size);
+    Console console(setting, [&host, quiet](const char* data, std::size_t size) {
+      if (!quiet) host.WriteStandardOutput(data, size);
     });
-    FileChannels files(run_host.Files());
-    outcome = RunProgram(options, console, files, run_host);
+    FileChannels files(host.Files());
+    outcome = RunProgram(options, console, files, host);
   }
   host.RestoreKeyboard();
   if (outcome.interrupt != InterruptKind::kNone) host.EndByInterrupt(outcome.interrupt);

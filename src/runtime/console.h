@@ -51,6 +51,7 @@ class Console : private Screen::TextListener {
   void Flush();
   // Brings a terminal up to date, as before a wait of unknown length; redirected text waits on.
   void ShowNow();
+  bool terminal() const { return setting_.terminal; }
 
  private:
   void OnText(std::string_view text) override;
