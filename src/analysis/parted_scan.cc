@@ -1,6 +1,8 @@
 #include "analysis/parted_scan.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <system_error>
@@ -48,24 +50,33 @@ struct Part {
   std::exception_ptr failure;
 };
 
-// Where the part that would begin at `at` begins: just after the next line feed.
-std::int64_t CutAfterLineFeed(std::int64_t at, std::int64_t size, const ReadAtFunction& read_at) {
-  char window[4096];
-  while (at < size) {
-    const std::size_t got = read_at(window, sizeof window, at);
-    if (got == 0) return size;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (window[i] == '\n') return at + static_cast<std::int64_t>(i) + 1;
+// Where the part that would begin at `at` begins: just after the next line feed before `until`,
+// or nowhere (-1) where there is none, and the part before goes on: looking for the cuts reads
+// little even of a log whose lines are longer than its parts.
+std::int64_t CutAfterLineFeed(std::int64_t at, std::int64_t until, const ReadAtFunction& read_at) {
+  std::vector<char> window(64 * 1024);
+  while (at < until) {
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(until - at, static_cast<std::int64_t>(window.size())));
+    const std::size_t got = read_at(window.data(), wanted, at);
+    if (got == 0) break;
+    const void* line_feed = std::memchr(window.data(), '\n', got);
+    if (line_feed != nullptr) {
+      return at + (static_cast<const char*>(line_feed) - window.data()) + 1;
     }
     at += static_cast<std::int64_t>(got);
   }
-  return size;
+  return -1;
 }
+
+// How far after its place a cut may lie: lines are far shorter.
+constexpr std::int64_t kFarthestCut = 1 << 20;
 
 std::vector<Part> CutIntoParts(std::int64_t size, int parts, const ReadAtFunction& read_at) {
   std::vector<std::int64_t> cuts = {0};
   for (int k = 1; k < parts; ++k) {
-    const std::int64_t cut = CutAfterLineFeed(size / parts * k, size, read_at);
+    const std::int64_t at = size / parts * k;
+    const std::int64_t cut = CutAfterLineFeed(at, std::min(at + kFarthestCut, size), read_at);
     if (cut > cuts.back() && cut < size) cuts.push_back(cut);
   }
   cuts.push_back(size);

@@ -159,6 +159,9 @@ TEST(CallerLogScan, PartsScannedAtOnceGiveTheResultOfTheLineRule) {
   std::string middle(3000, 'x');
   logs.push_back(middle + "\n" + "Call 1 for the Day.\r\nlogged off at 09-01-94 01:00.\n" + middle);
   logs.push_back(EdgeCaseLog() + "\n\x1a" + EdgeCaseLog());
+  // Lines longer than a part: a part goes on to the next line feed it can find nearby, or on.
+  logs.push_back("Call 1 for the Day.\n" + std::string(3 << 20, 'y') +
+                 "\nlogged off at 08-26-94 12:00.\n" + std::string(1 << 20, 'z'));
   std::mt19937 random(2026);
   for (int trial = 0; trial < 300; ++trial) {
     std::string log;
