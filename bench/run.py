@@ -54,6 +54,7 @@ def main():
     parser.add_argument("work")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--awk", action="store_true")
+    parser.add_argument("--flat", help="the log without a line end, for the peak memory")
     args = parser.parse_args()
     log, work = os.path.abspath(args.log), args.work
     env = lambda **settings: dict(os.environ, **settings)
@@ -101,6 +102,10 @@ def main():
     for threads in ("1", "8"):
         kib = peak_kib([QUORLEN, log], work, env(QUORLEN_THREADS=threads))
         print(f"peak memory, {threads} thread(s): {kib / 1024:.1f} MiB")
+        if args.flat:
+            kib = peak_kib([QUORLEN, os.path.abspath(args.flat)], work,
+                           env(QUORLEN_THREADS=threads))
+            print(f"  on the log without a line end (one line): {kib / 1024:.1f} MiB")
     if args.awk:
         awk = timed(["mawk", "-f", os.path.join(ROOT, "bench", "scan.awk"), log], work)
         print(f"mawk, the same tests: {awk:.1f} s, {awk / figures[names[-1]]:.0f} x Quorlen")

@@ -14,7 +14,9 @@ if [ "${1:-}" = "--quick" ]; then size=$((256 * 1024 * 1024)); options=(--rounds
 data=bench/data
 mkdir -p "$data"
 log=$data/caller-$size.log
+flat=$data/no-line-end-$size.log
 [ -s "$log" ] || { echo "making $log"; tools/make_caller_log.py --bytes "$size" > "$log"; }
+[ -s "$flat" ] || { echo "making $flat"; tr -d '\r\n' < "$log" > "$flat"; }
 
 [ -x build/release/quorlen ] || make -s build
 cmake --preset bench > /dev/null && cmake --build --preset bench -j "$(nproc)" > /dev/null
@@ -24,4 +26,5 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/out"
 printf 'Benchmark BBS\r\nout/BULL.TXT\r\nout/BULL.ANS\r\n4\r\n' > "$work/quorlen.cfg"
 cat "$log" > /dev/null
-python3 bench/run.py "$root/$log" "$root/examples/CALLER.LOG" "$work" "${options[@]}"
+python3 bench/run.py "$root/$log" "$root/examples/CALLER.LOG" "$work" --flat "$root/$flat" \
+  "${options[@]}"
