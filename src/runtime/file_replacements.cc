@@ -83,8 +83,6 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
   entry->label = label;
   OnFile(label, [&] {
     FilePrimitives::Target target = files_.Inspect(path);
-    // A file this run wrote but has not put in place yet is found regardless of case, as one
-    // already there is.
     if (target.kind == FilePrimitives::Kind::kDirectory) {
       RaiseError(kPathFileAccessError, {}, "it is a directory");
     }
@@ -100,8 +98,9 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
     entry->identity = Lock(entry->directory);
     // A file this run wrote but has not put in place yet is found regardless of case, as one
     // already there is; the later of two writes of one file, by any spelling, is the one that
-    // stays.
+    // stays. One still being written is open already, however it is spelled.
     if (const Entry* earlier = Waiting(entry->identity, NameOf(target.path))) {
+      if (!earlier->finished) RaiseError(kFileAlreadyOpen);
       entry->target = earlier->target;
       Drop(*earlier);
     }

@@ -248,6 +248,9 @@ TEST(Errors, OpenAndChannelFailures) {
   files.OpenForWriting(dir / "g", 1);
   EXPECT_EQ(ErrorOf([&] { files.AtEnd(1); }), kBadFileMode);
   EXPECT_EQ(ErrorOf([&] { files.ReadLine(1); }), kInputPastEndOfFile);
+  // The file being written, by another spelling: still the one file, open already.
+  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting(dir / "./g", 2); }), kFileAlreadyOpen);
+  files.WriteLine(1, "still written");
   files.CloseAllFiles();
 }
 
