@@ -86,8 +86,10 @@ DerivedFields DeriveStatistics(const CallStats& stats) {
                          ? "it holds no call yet (no \"Call 1 for the Day.\" line)"
                          : "it holds no \"Call 1 for the Day.\" line");
   }
-  fields.per_day_text = FigureField(DivideToSingle(fields.total_calls, days), 5);
-  fields.per_hour_text = FigureField(DivideToSingle(fields.total_calls, days * 24), 4);
+  fields.per_day = DivideToSingle(fields.total_calls, days);
+  fields.per_hour = DivideToSingle(fields.total_calls, days * 24);
+  fields.per_day_text = FigureField(fields.per_day, 5);
+  fields.per_hour_text = FigureField(fields.per_hour, 4);
   return fields;
 }
 

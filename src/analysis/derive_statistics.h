@@ -12,8 +12,10 @@ namespace quorlen {
 struct DerivedFields {
   float total_calls = 0;
   std::array<std::string, 64> display_field;  // fields 1 to 63 of five bytes; [0] and [55] unused
-  std::string per_day_text;                   // five bytes
-  std::string per_hour_text;                  // four bytes
+  float per_day = 0;                          // the calls per day and per hour, as numbers
+  float per_hour = 0;
+  std::string per_day_text;   // five bytes
+  std::string per_hour_text;  // four bytes
 
   const std::string& operator[](int field) const { return display_field[field]; }
 };

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "bulletins/web_text.h"
-#include "runtime/single_arithmetic.h"
 
 namespace quorlen {
 
@@ -34,7 +33,6 @@ std::string Member(std::string_view name, const std::string& value, bool last = 
 std::string_view CounterName(Counter counter) { return kCounterNames[counter]; }
 
 std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats) {
-  const float days = stats[DaysLogged];
   const float total = inputs.fields.total_calls;
   std::vector<std::string> lines = {
       "{",
@@ -46,8 +44,8 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
       Member("first_record_date", JsonString(inputs.start_date)),
       Member("last_record_date", JsonString(inputs.end_date)),
       Member("total_calls", WholeNumber(total)),
-      Member("calls_per_day", ShortestDecimal(DivideToSingle(total, days))),
-      Member("calls_per_hour", ShortestDecimal(DivideToSingle(total, days * 24.0))),
+      Member("calls_per_day", ShortestDecimal(inputs.fields.per_day)),
+      Member("calls_per_hour", ShortestDecimal(inputs.fields.per_hour)),
       "  \"counters\": {",
   };
   for (int counter = 0; counter < kCounterCount; ++counter) {
