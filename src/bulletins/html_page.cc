@@ -123,26 +123,19 @@ std::vector<Bar> HourBars(const CallStats& stats) {
   return bars;
 }
 
-constexpr std::array<std::pair<Counter, std::string_view>, 14> kRates = {{
-    {Baud1200, "1200"},
-    {Baud2400, "2400"},
-    {Baud4800, "4800"},
-    {Baud9600, "9600"},
-    {Baud12000, "12000"},
-    {Baud14400, "14400"},
-    {Baud16800, "16800"},
-    {Baud19200, "19200"},
-    {Baud21600, "21600"},
-    {Baud24000, "24000"},
-    {Baud26400, "26400"},
-    {Baud28800, "28800"},
-    {Baud38400, "38400"},
-    {Baud57600, "57600"},
-}};
+// The connect rates as the phrase table has them, "at 1200" to "at 57600", by their numbers.
+std::vector<std::pair<Counter, std::string_view>> Rates() {
+  std::vector<std::pair<Counter, std::string_view>> rates;
+  for (const Phrase& phrase : kPhrases) {
+    if (phrase.rate)
+      rates.emplace_back(phrase.counter, phrase.text.substr(phrase.text.find(' ') + 1));
+  }
+  return rates;
+}
 
 std::vector<Bar> RateBars(const CallStats& stats) {
   std::vector<Bar> bars;
-  for (const auto& [counter, rate] : kRates) bars.push_back({std::string(rate), stats[counter]});
+  for (const auto& [counter, rate] : Rates()) bars.push_back({std::string(rate), stats[counter]});
   return bars;
 }
 
@@ -185,7 +178,7 @@ std::vector<std::string> FigureTable(const BulletinInputs& inputs, const CallSta
       Row("Calls per day", HtmlText(inputs.fields.per_day_text)),
       Row("Calls per hour", HtmlText(inputs.fields.per_hour_text)),
   };
-  for (const auto& [counter, rate] : kRates) {
+  for (const auto& [counter, rate] : Rates()) {
     lines.push_back(Row("Calls at " + std::string(rate) + " baud", WholeNumber(stats[counter])));
   }
   for (const auto& [counter, what] : kEvents)
