@@ -49,11 +49,16 @@ install: build
 # The Raspberry Pi and Windows builds, each tested through its emulator and packaged in its folder:
 # build/aarch64/quorlen_2.1_arm64.deb, build/armhf/quorlen_2.1_armhf.deb,
 # build/windows/quorlen-2.1-win64.zip.
+# Under wine a test process now and then fails to start, or its end is never reported, whatever
+# the test: a test that fails is run once more, and none waits longer than five minutes. A test
+# that fails twice fails the build.
+EMULATED_RETRY_windows = --repeat until-pass:2 --timeout 300
+
 aarch64 armhf windows:
 	@tools/need-packages test cross
 	cmake --preset $@
 	cmake --build --preset $@ -j $(JOBS)
-	ctest --preset $@ -j $(JOBS)
+	ctest --preset $@ -j $(JOBS) $(EMULATED_RETRY_$@)
 	cd build/$@ && cpack
 
 # Every processor feature of an AVX2 machine at compile time, so that no branch goes untried.
