@@ -42,8 +42,6 @@ template <bool kPopcount>
   }
 }
 
-int CountBits(std::uint64_t x) { return CountBitsWith<kBuiltWithBitInstructions>(x); }
-
 std::uint64_t BitsBelow(int at) { return (std::uint64_t{1} << at) - 1; }
 
 std::size_t BlocksFor(std::size_t bytes) { return (bytes + kBlockBytes - 1) / kBlockBytes; }
@@ -251,10 +249,13 @@ template <bool kPopcount>
 
 // Takes the awaited record when its line ends within the block at `base`.
 void CallerLogScan::TakeAwaitedRecord(std::size_t base, std::uint64_t line_ends) {
-  std::uint64_t nth = record_line_ - lines_ended_;
-  if (nth >= static_cast<std::uint64_t>(CountBits(line_ends))) return;
+  // Nearly always the record's line is the next to end; the bits are cleared, not counted, since
+  // a portable build counts them slowly.
   std::uint64_t later = line_ends;
-  for (; nth > 0; --nth) later &= later - 1;
+  for (std::uint64_t nth = record_line_ - lines_ended_; nth > 0 && later != 0; --nth) {
+    later &= later - 1;
+  }
+  if (later == 0) return;
   const int at = std::countr_zero(later);
   TakeRecord(base + static_cast<std::size_t>(at), LineBeginBefore(base, line_ends, at));
 }
