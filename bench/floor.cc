@@ -31,6 +31,17 @@ unsigned long long CountLines(int fd) {
   return lines;
 }
 
+bool Copy(int fd) {
+  constexpr std::size_t kBlock = 1024 * 1024;
+  char* buffer = static_cast<char*>(std::aligned_alloc(4096, kBlock));
+  bool copied = true;
+  for (ssize_t got; copied && (got = read(fd, buffer, kBlock)) > 0;) {
+    copied = write(STDOUT_FILENO, buffer, static_cast<std::size_t>(got)) == got;
+  }
+  std::free(buffer);
+  return copied;
+}
+
 bool PutInPlace(const std::string& path, const std::string& bytes) {
   const std::string temporary = path + ".new";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -57,14 +68,20 @@ bool PutBulletinsInPlace(unsigned long long lines) {
 
 int main(int argc, char** argv) {
   const bool careful = argc == 3 && std::strcmp(argv[1], "--careful") == 0;
-  if (argc != 2 && !careful) {
-    std::fprintf(stderr, "usage: floor [--careful] FILE\n");
+  const bool copy = argc == 3 && std::strcmp(argv[1], "--copy") == 0;
+  if (argc != 2 && !careful && !copy) {
+    std::fprintf(stderr, "usage: floor [--careful | --copy] FILE\n");
     return 2;
   }
   const char* path = argv[argc - 1];
   const int fd = open(path, O_RDONLY);
   if (fd < 0) {
     std::perror(path);
+    return 1;
+  }
+  if (copy) {
+    if (Copy(fd)) return 0;
+    std::perror("standard output");
     return 1;
   }
   const unsigned long long lines = CountLines(fd);

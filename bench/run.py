@@ -78,7 +78,18 @@ def main():
             return timed(pin + [QUORLEN, log], work, env(QUORLEN_THREADS="1"), out)
     runs["stdout to a file"] = to_file
     figures = best(runs, args.rounds)
+
+    # The least that writing the same screen bytes costs, to a file and to /dev/null.
+    def copy_to(path):
+        def run():
+            with open(path, "wb") as out:
+                return timed(pin + [FLOOR, "--copy", screen], work, out=out)
+        return run
+    copied = os.path.join(work, "copied.txt")
+    copies = best({"file": copy_to(copied), "null": copy_to(os.devnull)}, args.rounds)
+    screen_bytes = os.path.getsize(screen)
     os.remove(screen)
+    os.remove(copied)
 
     small = best({
         "careful floor": lambda: timed([FLOOR, "--careful", args.example], work),
@@ -95,7 +106,13 @@ def main():
         if name == names[-1]:
             label += " (the default kernel)"
         print(f"{label:28}{seconds:9.3f}  {seconds / floor:11.2f}")
-    print(f"{'stdout to a file / to /dev/null':40}{figures['stdout to a file'] / figures[names[-1]]:.2f}")
+    default = figures[names[-1]]
+    to_file = figures["stdout to a file"]
+    print(f"{'stdout to a file / to /dev/null':40}{to_file / default:.2f}")
+    file_cost = copies["file"] - copies["null"]
+    print(f"  the screen's {screen_bytes / 1e6:.0f} MB: {to_file - default:.3f} s more to a file; "
+          f"the copy floor (1 MiB writes) {file_cost:.3f} s more, so at best "
+          f"{(default + file_cost) / default:.2f}")
     print(f"example log: Quorlen {small['example'] * 1000:.2f} ms, careful floor "
           f"{small['careful floor'] * 1000:.2f} ms: "
           f"{small['example'] / small['careful floor']:.2f} x the careful floor")

@@ -49,12 +49,31 @@ void Streamed(benchmark::State& state, const CandidateKernel* kernel) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
 }
 
-// One benchmark for each kernel that this processor runs.
+// The kernel alone, a strip of 64 blocks at a time as the scan calls it: what the scan spends
+// beyond it is the candidates' loop and the records.
+void KernelAlone(benchmark::State& state, const CandidateKernel* kernel) {
+  const std::string& log = Log();
+  constexpr std::size_t kStrip = 64 * kBlockBytes;
+  const Fingerprints& fingerprints = ScanTables::Standard().fingerprints;
+  BlockMasks masks[64];
+  for (auto _ : state) {
+    for (std::size_t at = 0; at + kStrip + 64 <= log.size(); at += kStrip) {
+      kernel->find(fingerprints, log.data() + at, 64, masks);
+      benchmark::DoNotOptimize(masks);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
+}
+
+// Two benchmarks for each kernel that this processor runs.
 const bool kRegistered = [] {
   for (const CandidateKernel& kernel : CandidateKernels()) {
     if (!kernel.runs_here()) continue;
     benchmark::RegisterBenchmark(("BM_StreamedScan/" + std::string(kernel.name)).c_str(), Streamed,
                                  &kernel)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_KernelAlone/" + std::string(kernel.name)).c_str(),
+                                 KernelAlone, &kernel)
         ->Unit(benchmark::kMillisecond);
   }
   return true;
