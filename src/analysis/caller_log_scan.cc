@@ -61,10 +61,16 @@ CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress,
       tables_(tables),
       buffer_(static_cast<char*>(::operator new(kBufferBytes, kPage))),
       masks_(new BlockMasks[kMaskCount]),
+      line_ends_(new std::uint64_t[kStripBlocks + 1]),
+      lines_before_(new std::uint32_t[kStripBlocks + 1]),
+      found_(new std::uint16_t[kStripBlocks * kBlockBytes + 4]),
+      phrase_of_(new std::uint8_t[kStripBlocks * kBlockBytes]),
+      records_(new Record[kStripBlocks * kBlockBytes + 2]),
       hours_(new std::int8_t[65536]) {
   for (const Phrase& phrase : tables_.index.phrases()) counter_of_.push_back(phrase.counter);
-  last_counted_.assign(counter_of_.size(), kNoLine);
-  counts_.assign(counter_of_.size(), 0);
+  // and none, which is counted too, so that judging a candidate needs no branch
+  phrase_counts_.assign(counter_of_.size() + 1, PhraseCount{kNoLine, 0});
+  line_ends_[0] = std::uint64_t{1} << 63;
   std::fill_n(hours_.get(), 65536, kUnknownHour);
   // The log begins after a line end, as far as the scan can tell.
   std::memset(buffer_, kFiller, kReadOffset);
@@ -118,7 +124,8 @@ void CallerLogScan::Finish(ScanTally* tally) {
   if (record_line_ != kNoLine) {
     std::size_t begin = size_;
     while (begin > size_ - 16 && buffer_[begin - 1] != '\r' && buffer_[begin - 1] != '\n') --begin;
-    TakeRecord(size_, begin);
+    TakeRecord(record_line_, size_, begin);
+    record_line_ = kNoLine;
   }
   const ScanTally counted = Tally();
   if (tally != nullptr) {
@@ -182,26 +189,11 @@ void CallerLogScan::FindMasks(std::size_t from, std::size_t wanted) {
   }
 }
 
-// A phrase counts once in a line, however often it stands there.
-template <bool kPopcount>
-[[gnu::always_inline]] inline void CallerLogScan::Count(int phrase, std::size_t base, int at,
-                                                        std::uint64_t line_ends) {
-  const std::uint64_t line = lines_ended_ + CountBitsWith<kPopcount>(line_ends & BitsBelow(at));
-  if (last_counted_[phrase] == line) return;
-  last_counted_[phrase] = line;
-  if (phrase == tables_.index.marker()) {
-    TakeRecordIfEnded(base, line_ends);
-    record_line_ = line;
-    return;
-  }
-  ++counts_[phrase];
-}
-
 ScanTally CallerLogScan::Tally() const {
   ScanTally tally;
-  for (std::size_t phrase = 0; phrase < counts_.size(); ++phrase) {
+  for (std::size_t phrase = 0; phrase < counter_of_.size(); ++phrase) {
     if (phrase == static_cast<std::size_t>(tables_.index.marker())) continue;
-    tally.counters[counter_of_[phrase]] += counts_[phrase];
+    tally.counters[counter_of_[phrase]] += phrase_counts_[phrase].lines;
   }
   tally.hours = hour_counts_;
   return tally;
@@ -222,11 +214,31 @@ void CallerLogScan::ScanBlocksWithPopcount(std::size_t from, std::size_t blocks,
   ScanBlocksCounting<true>(from, blocks, to);
 }
 
+// A strip in three passes, so that judging the candidates, where nearly all the time goes, takes
+// no branch on what they hold and leaves each loop once: the candidates are listed, then
+// identified and counted, and then the records whose lines end in the strip are taken.
 template <bool kPopcount>
 [[gnu::always_inline]] inline void CallerLogScan::ScanBlocksCounting(std::size_t from,
                                                                      std::size_t blocks,
                                                                      std::size_t to) {
-  const PhraseIndex::Lookup index = tables_.index.lookup();
+  const std::size_t found = ListCandidates<kPopcount>(from, blocks, to);
+  std::size_t records = 0;
+  // An awaited record is on the line that was open when the strip began.
+  if (record_line_ != kNoLine) records_[records++] = {0, 0};
+  records = CountPhrases<kPopcount>(from, found, records);
+  TakeRecords(from, blocks, records);
+  lines_ended_ += lines_before_[blocks];
+  line_ends_[0] = line_ends_[blocks];
+}
+
+// Lists the positions of the strip's candidates, and keeps each block's line ends and the lines
+// that end in the strip before it.
+template <bool kPopcount>
+[[gnu::always_inline]] inline std::size_t CallerLogScan::ListCandidates(std::size_t from,
+                                                                        std::size_t blocks,
+                                                                        std::size_t to) {
+  std::size_t found = 0;
+  std::uint32_t lines = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t base = from + b * kBlockBytes;
     const BlockMasks& m = masks_[b];
@@ -235,41 +247,112 @@ template <bool kPopcount>
     // A CR ends a line; so does a line feed, but for the one right after a CR.
     const std::uint64_t line_ends = (m.cr | (m.lf & ~((m.cr << 1) | carry_cr_))) & valid;
     carry_cr_ = m.cr >> 63;
-    for (std::uint64_t candidates = m.candidates & valid; candidates != 0;
-         candidates &= candidates - 1) {
-      const int at = std::countr_zero(candidates);
-      index.Match(buffer_ + base + at,
-                  [&](int phrase) { Count<kPopcount>(phrase, base, at, line_ends); });
-    }
-    TakeRecordIfEnded(base, line_ends);
-    lines_ended_ += CountBitsWith<kPopcount>(line_ends);
-    previous_line_ends_ = line_ends;
+    line_ends_[b + 1] = line_ends;
+    lines_before_[b] = lines;
+    lines += static_cast<std::uint32_t>(CountBitsWith<kPopcount>(line_ends));
+    std::uint64_t candidates = m.candidates & valid;
+    const auto here = static_cast<std::uint16_t>(b * kBlockBytes);
+    const auto next = [&] {
+      const auto at = static_cast<std::uint16_t>(std::countr_zero(candidates) & 63);
+      candidates &= candidates - 1;
+      return static_cast<std::uint16_t>(here + at);
+    };
+    // Most blocks hold fewer than four candidates: four are listed without a branch, and what is
+    // listed past the block's last is written over by the next block's.
+    const std::size_t count = static_cast<std::size_t>(CountBitsWith<kPopcount>(candidates));
+    for (std::size_t i = 0; i < 4; ++i) found_[found + i] = next();
+    for (std::size_t i = 4; candidates != 0; ++i) found_[found + i] = next();
+    found += count;
   }
+  lines_before_[blocks] = lines;
+  return found;
 }
 
-// Takes the awaited record when its line ends within the block at `base`.
-void CallerLogScan::TakeAwaitedRecord(std::size_t base, std::uint64_t line_ends) {
-  // Nearly always the record's line is the next to end; the bits are cleared, not counted, since
-  // a portable build counts them slowly.
-  std::uint64_t later = line_ends;
-  for (std::uint64_t nth = record_line_ - lines_ended_; nth > 0 && later != 0; --nth) {
-    later &= later - 1;
+// A phrase counts once in a line, however often it stands there; records_ gains each line that
+// holds the record marker, after the `records` already there. The candidates are identified
+// first and counted after, so that no load of the long look-up waits for a count's store.
+template <bool kPopcount>
+[[gnu::always_inline]] inline std::size_t CallerLogScan::CountPhrases(std::size_t from,
+                                                                      std::size_t found,
+                                                                      std::size_t records) {
+  const PhraseIndex::Lookup index = tables_.index.lookup();
+  const int several = tables_.index.several();
+  const char* const strip = buffer_ + from;
+  std::uint8_t* const phrase_of = phrase_of_.get();
+  const std::uint16_t* const positions = found_.get();
+  bool any_several = false;
+  for (std::size_t k = 0; k < found; ++k) {
+    const int phrase = index.PhraseAt(strip + positions[k]);
+    phrase_of[k] = static_cast<std::uint8_t>(phrase);
+    any_several |= phrase == several;
   }
-  if (later == 0) return;
-  const int at = std::countr_zero(later);
-  TakeRecord(base + static_cast<std::size_t>(at), LineBeginBefore(base, line_ends, at));
+  const std::uint64_t first_line = lines_ended_;
+  PhraseCount* const phrase_counts = phrase_counts_.data();
+  const std::uint64_t* const line_ends = line_ends_.get() + 1;
+  const std::uint32_t* const lines_before = lines_before_.get();
+  Record* const record_lines = records_.get();
+  const int marker = tables_.index.marker();
+  const auto count = [&](int phrase, std::uint16_t position) {
+    const std::size_t block = position / kBlockBytes;
+    const std::uint32_t line_in_strip =
+        lines_before[block] + static_cast<std::uint32_t>(CountBitsWith<kPopcount>(
+                                  line_ends[block] & BitsBelow(position % kBlockBytes)));
+    const std::uint64_t line = first_line + line_in_strip;
+    PhraseCount& counted = phrase_counts[phrase];
+    const bool fresh = counted.last_line != line;
+    counted.last_line = line;
+    counted.lines += fresh;
+    record_lines[records] = {line_in_strip, static_cast<std::uint32_t>(block)};
+    records += fresh & (phrase == marker);
+  };
+  if (!any_several) [[likely]] {
+    for (std::size_t k = 0; k < found; ++k) count(phrase_of[k], positions[k]);
+    return records;
+  }
+  for (std::size_t k = 0; k < found; ++k) {
+    if (phrase_of[k] != several) {
+      count(phrase_of[k], positions[k]);
+    } else {
+      index.Match(strip + positions[k], [&](int each) { count(each, positions[k]); });
+    }
+  }
+  return records;
+}
+
+// Takes the records whose lines end in the strip, in order; the last may be on the line still
+// open at the strip's end, and is then awaited.
+void CallerLogScan::TakeRecords(std::size_t from, std::size_t blocks, std::size_t records) {
+  record_line_ = kNoLine;
+  for (std::size_t r = 0; r < records; ++r) {
+    const std::uint32_t line = records_[r].line;
+    // The line ends in the block of its marker or, nearly always else, in the next; which of the
+    // two is added, not branched on.
+    std::size_t b = records_[r].block;
+    b += lines_before_[b + 1] <= line ? 1 : 0;
+    while (b < blocks && lines_before_[b + 1] <= line) ++b;
+    if (b == blocks) {
+      record_line_ = lines_ended_ + line;
+      return;
+    }
+    std::uint64_t later = line_ends_[b + 1];
+    for (std::uint32_t nth = line - lines_before_[b]; nth > 0; --nth) later &= later - 1;
+    const int at = std::countr_zero(later);
+    const std::size_t base = from + b * kBlockBytes;
+    TakeRecord(lines_ended_ + line, base + static_cast<std::size_t>(at),
+               LineBeginBefore(base, line_ends_[b + 1], line_ends_[b], at));
+  }
 }
 
 // Where the line that ends at base + at begins, as far as its last 15 bytes go, from the line
-// ends of this block and the one before.
+// ends of its block and the one before.
 std::size_t CallerLogScan::LineBeginBefore(std::size_t base, std::uint64_t line_ends,
-                                           int at) const {
+                                           std::uint64_t line_ends_before, int at) const {
   const std::uint64_t earlier = line_ends & BitsBelow(at);
   std::size_t end;
   if (earlier != 0) {
     end = base + 63 - static_cast<std::size_t>(std::countl_zero(earlier));
-  } else if (previous_line_ends_ != 0) {
-    end = base - 1 - static_cast<std::size_t>(std::countl_zero(previous_line_ends_));
+  } else if (line_ends_before != 0) {
+    end = base - 1 - static_cast<std::size_t>(std::countl_zero(line_ends_before));
   } else {
     return base - kBlockBytes;  // a line longer than the block before
   }
@@ -277,9 +360,7 @@ std::size_t CallerLogScan::LineBeginBefore(std::size_t base, std::uint64_t line_
   return end + 1 + (buffer_[end] == '\r' && buffer_[end + 1] == '\n' ? 1 : 0);
 }
 
-void CallerLogScan::TakeRecord(std::size_t line_end, std::size_t line_begin) {
-  const std::uint64_t line = record_line_;
-  record_line_ = kNoLine;
+void CallerLogScan::TakeRecord(std::uint64_t line, std::size_t line_end, std::size_t line_begin) {
   const std::size_t begin = std::max(line_begin, line_end - 15);
   const std::string_view tail(buffer_ + begin, line_end - begin);
   const std::string_view date = RecordDate(tail);

@@ -70,19 +70,22 @@ class CallerLogScan {
   void FindMasks(std::size_t from, std::size_t wanted);
   void ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to);
   void ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to);
-  // The loop over candidates, where nearly all the time goes, with bits counted in software or
-  // by the processor.
+  // The passes over a strip, where nearly all the time goes, with bits counted in software or by
+  // the processor; always inlined, so that they are compiled for the bit instructions too.
   template <bool kPopcount>
-  void ScanBlocksCounting(std::size_t from, std::size_t blocks, std::size_t to);
+  [[gnu::always_inline]] void ScanBlocksCounting(std::size_t from, std::size_t blocks,
+                                                 std::size_t to);
   template <bool kPopcount>
-  void Count(int phrase, std::size_t base, int at, std::uint64_t line_ends);
+  [[gnu::always_inline]] std::size_t ListCandidates(std::size_t from, std::size_t blocks,
+                                                    std::size_t to);
+  template <bool kPopcount>
+  [[gnu::always_inline]] std::size_t CountPhrases(std::size_t from, std::size_t found,
+                                                  std::size_t records);
+  void TakeRecords(std::size_t from, std::size_t blocks, std::size_t records);
   ScanTally Tally() const;
-  void TakeRecordIfEnded(std::size_t base, std::uint64_t line_ends) {
-    if (record_line_ != kNoLine) TakeAwaitedRecord(base, line_ends);
-  }
-  void TakeAwaitedRecord(std::size_t base, std::uint64_t line_ends);
-  void TakeRecord(std::size_t line_end, std::size_t line_begin);
-  std::size_t LineBeginBefore(std::size_t base, std::uint64_t line_ends, int at) const;
+  void TakeRecord(std::uint64_t line, std::size_t line_end, std::size_t line_begin);
+  std::size_t LineBeginBefore(std::size_t base, std::uint64_t line_ends,
+                              std::uint64_t line_ends_before, int at) const;
   void ShowLinesBefore(std::uint64_t line);
   bool SameDate(std::string_view date) const;
   int HourOf(std::string_view hour_text);
@@ -95,17 +98,32 @@ class CallerLogScan {
   LogNormalizer normalizer_;
   char* buffer_;
   std::unique_ptr<BlockMasks[]> masks_;
+  // The strip's line ends, a word for each block after the word of the block before the strip.
+  std::unique_ptr<std::uint64_t[]> line_ends_;
+  // The lines that end in the strip before each block, and in all of it after the last.
+  std::unique_ptr<std::uint32_t[]> lines_before_;
+  std::unique_ptr<std::uint16_t[]> found_;     // the positions of the strip's candidates
+  std::unique_ptr<std::uint8_t[]> phrase_of_;  // the phrase at each candidate, as PhraseAt tells
+  // The strip's lines that hold a record, from its first line, and the block of the marker.
+  struct Record {
+    std::uint32_t line;
+    std::uint32_t block;
+  };
+  std::unique_ptr<Record[]> records_;
   std::size_t scan_from_;  // the first byte not yet scanned
   std::size_t size_;       // the end of the bytes in the buffer
   bool raw_ended_with_cr_ = false;
   std::uint64_t carry_cr_ = 1;  // whether the byte before the next block is a CR, as a bit
-  std::uint64_t previous_line_ends_ = std::uint64_t{1} << 63;
   std::uint64_t lines_ended_ = 0;
   std::uint64_t lines_shown_ = 0;
   static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
-  std::uint64_t record_line_ = kNoLine;      // the record whose end is awaited
-  std::vector<std::uint64_t> last_counted_;  // the line each phrase last counted in
-  std::vector<std::uint64_t> counts_;        // lines that held each phrase, not yet in stats_
+  std::uint64_t record_line_ = kNoLine;  // the record whose end is awaited
+  // Each phrase's, and that of none, which is counted too so that counting takes no branch.
+  struct PhraseCount {
+    std::uint64_t last_line;  // the line the phrase last counted in
+    std::uint64_t lines;      // the lines that held it, not yet in stats_
+  };
+  std::vector<PhraseCount> phrase_counts_;
   std::array<std::uint64_t, 24> hour_counts_{};
   char end_date_[8] = {};
   std::size_t end_date_size_ = 0;

@@ -43,12 +43,16 @@ PhraseIndex::PhraseIndex(std::span<const Phrase> phrases)
   }
   key_mask_ = LowBytes(key_size_);
   for (int i = 0; i < static_cast<int>(phrases_.size()); ++i) entries_.push_back(MakeEntry(i));
+  Entry& no_phrase = entries_.emplace_back();
+  no_phrase.outcome.fill(static_cast<std::int16_t>(none()));
+  Entry& several_phrases = entries_.emplace_back();
+  several_phrases.outcome.fill(static_cast<std::int16_t>(several()));
   // The phrases that share their first bytes, in the order of the table.
   std::map<std::uint64_t, std::vector<int>> groups;
   for (int i = 0; i < static_cast<int>(phrases_.size()); ++i) {
     groups[KeyOf(phrases_[i].text)].push_back(i);
   }
-  pickers_.emplace_back().fill(kNone);  // 0 stands for a slot's own entry
+  pickers_.emplace_back().fill(0);
   std::vector<std::uint64_t> keys;
   for (const auto& [key, members] : groups) keys.push_back(key);
   ChooseMultiplier(keys);
@@ -72,6 +76,8 @@ PhraseIndex::Entry PhraseIndex::MakeEntry(int phrase) const {
   if (entry.rate && text.size() < entry.no_digit.size()) entry.no_digit[text.size()] = 0xff;
   entry.slow =
       text.size() > entry.bytes.size() || (entry.rate && text.size() >= entry.no_digit.size());
+  entry.outcome = {static_cast<std::int16_t>(entry.slow ? several() : phrase),
+                   static_cast<std::int16_t>(entry.slow ? several() : none())};
   return entry;
 }
 
@@ -80,9 +86,11 @@ PhraseIndex::Entry PhraseIndex::MakeEntry(int phrase) const {
 PhraseIndex::Slot PhraseIndex::MakeSlot(const std::vector<int>& members) {
   Slot slot;
   if (members.size() == 1) {
-    slot.entry = entries_[members.front()];
+    slot.entry = static_cast<std::uint8_t>(members.front());
     return slot;
   }
+  const auto no_phrase = static_cast<std::uint8_t>(none());
+  const auto several_phrases = static_cast<std::uint8_t>(several());
   std::size_t offset = key_size_;
   auto all_agree = [&](std::size_t at) {
     return std::all_of(members.begin(), members.end(), [&](int m) {
@@ -91,19 +99,19 @@ PhraseIndex::Slot PhraseIndex::MakeSlot(const std::vector<int>& members) {
   };
   while (offset < kReach && all_agree(offset)) ++offset;
   slot.picker = static_cast<std::uint16_t>(pickers_.size());
-  std::array<std::int8_t, 256>& picker = pickers_.emplace_back();
+  std::array<std::uint8_t, 256>& picker = pickers_.emplace_back();
   if (offset == kReach) {  // the same phrase twice: it counts twice
-    picker.fill(kCompareAll);
+    picker.fill(several_phrases);
     return slot;
   }
   slot.offset = static_cast<std::uint8_t>(offset);
   for (int value = 0; value < 256; ++value) {
-    std::int8_t pick = kNone;
+    std::uint8_t pick = no_phrase;
     for (const int m : members) {
       const Phrase& phrase = phrases_[m];
       const bool fits = ByteAt(phrase.text, offset) == value ||
                         (phrase.text.size() == offset && !(phrase.rate && IsDigit(value)));
-      if (fits) pick = pick == kNone ? static_cast<std::int8_t>(m) : kCompareAll;
+      if (fits) pick = pick == no_phrase ? static_cast<std::uint8_t>(m) : several_phrases;
     }
     picker[value] = pick;
   }
@@ -126,7 +134,7 @@ void PhraseIndex::ChooseMultiplier(const std::vector<std::uint64_t>& keys) {
         used[SlotOf(key)] = true;
       }
       if (distinct) {
-        table_.assign(std::size_t{1} << bits, Slot{});
+        table_.assign(std::size_t{1} << bits, Slot{static_cast<std::uint8_t>(none()), 0, 0});
         return;
       }
     }

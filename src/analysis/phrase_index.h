@@ -31,7 +31,7 @@ namespace quorlen {
 class PhraseIndex {
  public:
   static constexpr int kNoMatch = -1;
-  // Bytes that must be readable after a position handed to Match.
+  // Bytes that must be readable after a position handed to PhraseAt or Match.
   static constexpr std::size_t kReach = 64;
 
   explicit PhraseIndex(std::span<const Phrase> phrases);
@@ -41,6 +41,9 @@ class PhraseIndex {
   Lookup lookup() const;
 
   int marker() const { return marker_; }
+  // What PhraseAt gives where no phrase begins, and where it cannot tell without Match.
+  int none() const { return static_cast<int>(phrases_.size()); }
+  int several() const { return none() + 1; }
   // The phrases, the marker last; each with the counter it raises.
   const std::vector<Phrase>& phrases() const { return phrases_; }
 
@@ -51,17 +54,17 @@ class PhraseIndex {
   }
 
  private:
-  static constexpr std::int8_t kNone = -1;
-  static constexpr std::int8_t kCompareAll = -2;
-
   // A phrase compared with the first 32 bytes at a position under a mask, and for a rate the byte
   // after it, which must not be a digit. A longer phrase and a rate of 16 bytes or more are slow:
   // they are compared byte by byte.
   struct Entry {
-    alignas(16) std::array<std::uint8_t, 32> bytes{1};  // nothing matches an empty slot's entry
+    alignas(16) std::array<std::uint8_t, 32> bytes{1};  // the entry of none matches nothing
     alignas(16) std::array<std::uint8_t, 32> mask{};
     alignas(16) std::array<std::uint8_t, 16> no_digit{};
     std::int16_t phrase = kNoMatch;
+    // What PhraseAt gives when the bytes compared agree (0) and when they differ (1), indexed
+    // rather than chosen by a branch; a slow entry leaves both to Match.
+    std::array<std::int16_t, 2> outcome{kNoMatch, kNoMatch};
     std::uint8_t size = 0;
     bool rate = false;
     bool slow = false;
@@ -75,11 +78,13 @@ class PhraseIndex {
       return !rate || static_cast<unsigned char>(p[size] - '0') > 9;
     }
   };
-  // The phrase of a slot that holds one; where several share it, a byte at the position picks.
+  // The entry of a slot is its own entry plus what its picker table gives for the byte at
+  // `offset`: where one phrase has the slot, the table of zeros; where several share it, the
+  // table tells the entry by that byte, and the slot's own is 0. So no branch chooses.
   struct Slot {
-    Entry entry;
-    std::uint16_t picker = 0;  // 0: the slot's own entry
-    std::uint8_t offset = 0;   // the byte that picks
+    std::uint8_t entry = 0;
+    std::uint8_t offset = 0;
+    std::uint16_t picker = 0;
   };
 
   static std::size_t SlotOf(std::uint64_t key, std::uint64_t multiplier, int shift) {
@@ -97,8 +102,9 @@ class PhraseIndex {
   std::uint64_t key_mask_ = 0;
   std::uint64_t multiplier_ = 0;
   int shift_ = 57;
+  // One for each phrase, then the entries of none and several.
   std::vector<Entry> entries_;
-  std::vector<std::array<std::int8_t, 256>> pickers_;
+  std::vector<std::array<std::uint8_t, 256>> pickers_;
   std::vector<Slot> table_;
 };
 
@@ -111,34 +117,41 @@ class PhraseIndex::Lookup {
         table_(index.table_.data()),
         pickers_(index.pickers_.data()),
         entries_(index.entries_.data()),
-        entry_count_(index.entries_.size()) {}
+        phrase_count_(index.phrases_.size()) {}
+
+  // The phrase that begins at p, or none(); or several(), where only Match can tell. Nearly every
+  // position is told without a branch on its bytes.
+  int PhraseAt(const char* p) const {
+    const Entry& entry = EntryAt(p);
+    return entry.outcome[entry.Mismatch(p)];
+  }
 
   // Calls found(phrase) for each phrase that begins at p.
   template <typename Found>
   void Match(const char* p, Found found) const {
-    const Slot& slot = table_[SlotOf(Load64(p) & key_mask_, multiplier_, shift_)];
-    if (slot.picker == 0) {
-      if (slot.entry.Matches(p)) found(slot.entry.phrase);
+    const Entry& entry = EntryAt(p);
+    if (&entry != &entries_[phrase_count_ + 1]) {
+      if (entry.Matches(p)) found(entry.phrase);
       return;
     }
-    const std::int8_t pick = pickers_[slot.picker][static_cast<unsigned char>(p[slot.offset])];
-    if (pick >= 0) {
-      if (entries_[pick].Matches(p)) found(entries_[pick].phrase);
-    } else if (pick == kCompareAll) {
-      for (std::size_t e = 0; e < entry_count_; ++e) {
-        if (entries_[e].Matches(p)) found(entries_[e].phrase);
-      }
+    for (std::size_t e = 0; e < phrase_count_; ++e) {
+      if (entries_[e].Matches(p)) found(entries_[e].phrase);
     }
   }
 
  private:
+  const Entry& EntryAt(const char* p) const {
+    const Slot& slot = table_[SlotOf(Load64(p) & key_mask_, multiplier_, shift_)];
+    return entries_[slot.entry + pickers_[slot.picker][static_cast<unsigned char>(p[slot.offset])]];
+  }
+
   std::uint64_t key_mask_;
   std::uint64_t multiplier_;
   int shift_;
   const Slot* table_;
-  const std::array<std::int8_t, 256>* pickers_;
+  const std::array<std::uint8_t, 256>* pickers_;
   const Entry* entries_;
-  std::size_t entry_count_;
+  std::size_t phrase_count_;
 };
 
 inline PhraseIndex::Lookup PhraseIndex::lookup() const { return Lookup(*this); }

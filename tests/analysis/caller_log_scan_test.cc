@@ -219,11 +219,17 @@ TEST(CallerLogScan, PhrasesAddedToTheTableAreCountedAsTheLineRuleCountsThem) {
   phrases.push_back({"at 33600", Baud28800, true});
   // Shorter than any phrase before: every look-up key gets shorter.
   phrases.push_back({"Quit", FilesUploaded, false});
+  // The same text twice, a phrase that begins where a shorter one ends, and one longer than the
+  // bytes compared at once: the look-up cannot tell these by one byte.
+  phrases.push_back({"Requested chat", NewUsers, false});
+  phrases.push_back({"Keyboard input timed out", BadUploads, false});
+  phrases.push_back({"previously locked out or deleted by the sysop", LockedOutCalls, false});
   const ScanTables tables(phrases);
   std::string log = EdgeCaseLog();
   for (int i = 0; i < 30; ++i) {
     log += "Paged the SysOp twice: Paged the SysOp\r\nConnect at 33600 baud\r\nat 336000\n";
     log += "Requested chat, Quit\r\nQuiQuit\0Quit\r\n"s;
+    log += "Keyboard input timed out\r\npreviously locked out or deleted by the sysop\r\n";
   }
   const Result expected = LineByLine(log, phrases);
   // By hand: 30 lines page the sysop and 30 request a chat; 30 connect at 33600 (no more at
