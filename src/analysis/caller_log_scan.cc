@@ -251,17 +251,19 @@ template <bool kPopcount>
     lines_before_[b] = lines;
     lines += static_cast<std::uint32_t>(CountBitsWith<kPopcount>(line_ends));
     std::uint64_t candidates = m.candidates & valid;
-    const auto here = static_cast<std::uint16_t>(b * kBlockBytes);
-    const auto next = [&] {
-      const auto at = static_cast<std::uint16_t>(std::countr_zero(candidates) & 63);
-      candidates &= candidates - 1;
-      return static_cast<std::uint16_t>(here + at);
+    const auto here = static_cast<unsigned>(b * kBlockBytes);
+    const auto position = [here](std::uint64_t bits) {
+      return static_cast<std::uint16_t>(here + static_cast<unsigned>(std::countr_zero(bits) & 63));
     };
     // Most blocks hold fewer than four candidates: four are listed without a branch, and what is
     // listed past the block's last is written over by the next block's.
     const std::size_t count = static_cast<std::size_t>(CountBitsWith<kPopcount>(candidates));
-    for (std::size_t i = 0; i < 4; ++i) found_[found + i] = next();
-    for (std::size_t i = 4; candidates != 0; ++i) found_[found + i] = next();
+    for (std::size_t i = 0; i < 4; ++i, candidates &= candidates - 1) {
+      found_[found + i] = position(candidates);
+    }
+    for (std::size_t i = 4; candidates != 0; ++i, candidates &= candidates - 1) {
+      found_[found + i] = position(candidates);
+    }
     found += count;
   }
   lines_before_[blocks] = lines;
