@@ -12,13 +12,17 @@ bool Always() { return true; }
 bool HasSsse3() { return ThisProcessor().ssse3; }
 bool HasAvx2() { return ThisProcessor().avx2; }
 bool HasAvx512() { return ThisProcessor().avx512; }
+bool HasAvx512Vbmi() { return ThisProcessor().avx512_vbmi; }
 #endif
 
 constexpr CandidateKernel kKernels[] = {
     {"portable", Always, FindCandidatesPortably},
 #if defined(QUORLEN_X86)
-    {"sse2", Always, FindCandidatesSse2},         {"ssse3", HasSsse3, FindCandidatesSsse3},
-    {"avx2", HasAvx2, FindCandidatesAvx2},        {"avx512", HasAvx512, FindCandidatesAvx512},
+    {"sse2", Always, FindCandidatesSse2},
+    {"ssse3", HasSsse3, FindCandidatesSsse3},
+    {"avx2", HasAvx2, FindCandidatesAvx2},
+    {"avx512", HasAvx512, FindCandidatesAvx512},
+    {"avx512vbmi", HasAvx512Vbmi, FindCandidatesAvx512Vbmi},
 #endif
 #if defined(__aarch64__)
     {"neon", Always, FindCandidatesNeon},
@@ -34,6 +38,7 @@ const ProcessorFeatures& ThisProcessor() {
     asked.ssse3 = __builtin_cpu_supports("ssse3");
     asked.avx2 = __builtin_cpu_supports("avx2");
     asked.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    asked.avx512_vbmi = asked.avx512 && __builtin_cpu_supports("avx512vbmi");
     // Every processor with BMI2 has LZCNT too.
     asked.bit_instructions = kBuiltWithBitInstructions ||
                              (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&

@@ -44,9 +44,9 @@ std::string KernelsThatRunHere();
 
 // The kernels, each in a file of its own: the portable one and the sampled ones
 // (sampled_candidates.h) without a byte shuffle, the nibble look-up (nibble_candidates.h) for the
-// instruction sets that have one.
+// instruction sets that have one, and the whole-byte look-up of AVX-512 with the byte permutes.
 FindCandidates FindCandidatesPortably, FindCandidatesSse2, FindCandidatesSsse3, FindCandidatesAvx2,
-    FindCandidatesAvx512, FindCandidatesNeon;
+    FindCandidatesAvx512, FindCandidatesAvx512Vbmi, FindCandidatesNeon;
 
 }  // namespace quorlen
 

@@ -54,10 +54,12 @@ Fingerprints::Fingerprints(std::span<const Phrase> phrases) {
   // triples beyond what they admit apart are merged, until eight are left.
   using Nibbles = std::array<std::array<std::uint16_t, 2>, kPlaces>;
   std::vector<Nibbles> groups;
+  std::vector<std::vector<Prefix>> members;  // the fingerprints of each group
   for (const Prefix& prefix : prefixes) {
     Nibbles nibbles{};
     AddNibbles(nibbles, prefix);
     groups.push_back(nibbles);
+    members.push_back({prefix});
   }
   auto merged = [](const Nibbles& a, const Nibbles& b) {
     Nibbles both;
@@ -83,6 +85,19 @@ Fingerprints::Fingerprints(std::span<const Phrase> phrases) {
     }
     groups[best_a] = merged(groups[best_a], groups[best_b]);
     groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(best_b));
+    members[best_a].insert(members[best_a].end(), members[best_b].begin(), members[best_b].end());
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(best_b));
+  }
+  for (std::size_t b = 0; b < members.size(); ++b) {
+    for (const Prefix& prefix : members[b]) {
+      for (int place = 0; place < kPlaces; ++place) {
+        for (int value = 0; value < 128; ++value) {
+          if (prefix[place] == kAny || (prefix[place] & 127) == value) {
+            byte_buckets[place][value] |= static_cast<std::uint8_t>(1u << b);
+          }
+        }
+      }
+    }
   }
   std::array<Nibbles, kBuckets> buckets{};
   std::copy(groups.begin(), groups.end(), buckets.begin());

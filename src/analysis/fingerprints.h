@@ -23,6 +23,10 @@ struct Fingerprints {
 
   std::array<std::array<std::uint8_t, 16>, kPlaces> low{};
   std::array<std::array<std::uint8_t, 16>, kPlaces> high{};
+  // For the kernels that look up a whole byte: the buckets whose fingerprints hold each byte below
+  // 128 at each place, exactly. A byte of 128 or more is looked up as that byte less 128, which
+  // lets through more, never less: only a place that holds any byte holds such a byte.
+  std::array<std::array<std::uint8_t, 128>, kPlaces> byte_buckets{};
 
   // For the kernels without a byte shuffle: every stride-th position of a log is looked up by its
   // first gram bytes in a table that tells, as bit stride - 1 - j, whether some phrase holds those

@@ -47,7 +47,8 @@ inline constexpr bool kBuiltWithBitInstructions = true;
 struct ProcessorFeatures {
   bool ssse3 = false;
   bool avx2 = false;
-  bool avx512 = false;  // the byte and word instructions (AVX512BW) with the foundation
+  bool avx512 = false;       // the byte and word instructions (AVX512BW) with the foundation
+  bool avx512_vbmi = false;  // and the byte permutes (AVX512VBMI)
   bool bit_instructions = kBuiltWithBitInstructions;
 };
 const ProcessorFeatures& ThisProcessor();

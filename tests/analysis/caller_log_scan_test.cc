@@ -224,12 +224,15 @@ TEST(CallerLogScan, PhrasesAddedToTheTableAreCountedAsTheLineRuleCountsThem) {
   phrases.push_back({"Requested chat", NewUsers, false});
   phrases.push_back({"Keyboard input timed out", BadUploads, false});
   phrases.push_back({"previously locked out or deleted by the sysop", LockedOutCalls, false});
+  // Bytes of 128 or more, which some kernels look up as the byte less 128.
+  phrases.push_back({"\x82\xe9t\xe9 here", TimeLimitExceeded, false});
   const ScanTables tables(phrases);
   std::string log = EdgeCaseLog();
   for (int i = 0; i < 30; ++i) {
     log += "Paged the SysOp twice: Paged the SysOp\r\nConnect at 33600 baud\r\nat 336000\n";
     log += "Requested chat, Quit\r\nQuiQuit\0Quit\r\n"s;
     log += "Keyboard input timed out\r\npreviously locked out or deleted by the sysop\r\n";
+    log += "\x82\xe9t\xe9 here, \x02\x69t\x69 here\r\n";
   }
   const Result expected = LineByLine(log, phrases);
   // By hand: 30 lines page the sysop and 30 request a chat; 30 connect at 33600 (no more at
