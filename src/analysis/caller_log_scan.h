@@ -40,8 +40,9 @@ struct ScanTables {
 //
 // A line is judged only by the phrases it holds and its last 15 bytes, so the scan never gathers
 // lines. One vector pass over each 64-byte block finds where phrases may begin, the line ends and
-// the rare bytes (NUL and 26); candidates are confirmed in place, and a record's date and hour are
-// read at its line end. Only a stretch with a rare byte is rewritten by the careful path.
+// the rare bytes (NUL and 26). A strip's candidates are then listed, identified and counted in
+// place without a branch on what they hold, and a record's date and hour are read at its line
+// end. Only a stretch with a rare byte is rewritten by the careful path.
 class CallerLogScan {
  public:
   CallerLogScan(CallStats& stats, ScanProgress& progress,
