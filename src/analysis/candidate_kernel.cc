@@ -15,11 +15,14 @@ bool HasAvx512() { return ThisProcessor().avx512; }
 bool HasAvx512Vbmi() { return ThisProcessor().avx512_vbmi; }
 #endif
 
+// The order of preference, the least preferred first. SSSE3 comes before SSE2: its nibble look-up,
+// without AVX's three-operand forms, takes more instructions than SSE2's sampled one (about 270
+// against 190 a block) and measured slower, so it is chosen only by name.
 constexpr CandidateKernel kKernels[] = {
     {"portable", Always, FindCandidatesPortably},
 #if defined(QUORLEN_X86)
-    {"sse2", Always, FindCandidatesSse2},
     {"ssse3", HasSsse3, FindCandidatesSsse3},
+    {"sse2", Always, FindCandidatesSse2},
     {"avx2", HasAvx2, FindCandidatesAvx2},
     {"avx512", HasAvx512, FindCandidatesAvx512},
     {"avx512vbmi", HasAvx512Vbmi, FindCandidatesAvx512Vbmi},

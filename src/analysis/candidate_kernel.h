@@ -33,7 +33,7 @@ struct CandidateKernel {
   KernelFunction find;
 };
 
-// Every kernel built into the program, the portable one first and the fastest last.
+// Every kernel built into the program, the portable one first and the one preferred last.
 std::span<const CandidateKernel> CandidateKernels();
 // The fastest kernel that this processor runs.
 const CandidateKernel& FastestKernel();
