@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -123,37 +125,78 @@ void Replay(const Part& part, ScanProgress& progress, bool& start_shown, std::st
   if (part.stats.start_found) end_date = part.stats.end_date;
 }
 
+// The parts scanned by each thread, about: the parts are taken in order, so that the first are
+// replayed while the last are still scanned, and the replay, which writes the whole screen, is
+// not left to the end.
+constexpr int kPartsPerThread = 4;
+
+// The parts still to be scanned, taken in order by the threads, and which are done.
+class PartQueue {
+ public:
+  explicit PartQueue(std::vector<Part>& parts) : parts_(parts), done_(parts.size(), false) {}
+
+  // The next part to scan, or nullptr when none is left or the scan stops.
+  Part* Take() {
+    const std::size_t p = next_.fetch_add(1);
+    return p < parts_.size() && !stop_ ? &parts_[p] : nullptr;
+  }
+  void Done(const Part& part) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_[static_cast<std::size_t>(&part - parts_.data())] = true;
+    }
+    became_done_.notify_all();
+  }
+  void WaitFor(std::size_t p) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    became_done_.wait(lock, [&] { return done_[p]; });
+  }
+  void Stop() { stop_ = true; }
+  const std::atomic<bool>& stopping() const { return stop_; }
+
+ private:
+  std::vector<Part>& parts_;
+  std::atomic<std::size_t> next_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable became_done_;
+  std::vector<bool> done_;
+};
+
 }  // namespace
 
-void ScanInParts(std::int64_t size, int parts, const ReadAtFunction& read_at, CallStats& stats,
+void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, CallStats& stats,
                  ScanProgress& progress, const CandidateKernel& kernel,
                  const std::function<void()>& between_parts, const ScanTables& tables) {
-  std::vector<Part> cut = CutIntoParts(size, parts, read_at);
-  std::atomic<bool> stop = false;
+  std::vector<Part> cut = CutIntoParts(size, threads * kPartsPerThread, read_at);
+  PartQueue queue(cut);
   ScanTally total;
   {
-    std::vector<std::jthread> threads;
+    std::vector<std::jthread> workers;
     // Every thread is joined before this scope is left, however it is left.
     struct StopAll {
-      std::atomic<bool>& stop;
-      ~StopAll() { stop = true; }
-    } stop_all{stop};
-    for (Part& part : cut) {
+      PartQueue& queue;
+      ~StopAll() { queue.Stop(); }
+    } stop_all{queue};
+    for (int t = 0; t < threads; ++t) {
       try {
-        threads.emplace_back([&part, &read_at, &kernel, &tables, &stop] {
-          ScanPart(part, read_at, kernel, tables, stop);
+        workers.emplace_back([&queue, &read_at, &kernel, &tables] {
+          while (Part* part = queue.Take()) {
+            ScanPart(*part, read_at, kernel, tables, queue.stopping());
+            queue.Done(*part);
+          }
         });
       } catch (const std::system_error&) {
-        threads.emplace_back();  // no thread to be had: this part is scanned here, in its turn
+        break;  // no more threads to be had: those there are take every part
       }
     }
     bool start_shown = false;
     std::string end_date;
     for (std::size_t p = 0; p < cut.size(); ++p) {
-      if (threads[p].joinable()) {
-        threads[p].join();
+      if (workers.empty()) {
+        ScanPart(cut[p], read_at, kernel, tables, queue.stopping());
       } else {
-        ScanPart(cut[p], read_at, kernel, tables, stop);
+        queue.WaitFor(p);
       }
       Part& part = cut[p];
       if (part.failure) std::rethrow_exception(part.failure);

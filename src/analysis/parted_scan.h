@@ -15,8 +15,8 @@ namespace quorlen {
 using ReadAtFunction =
     std::function<std::size_t(char* buffer, std::size_t size, std::int64_t offset)>;
 
-// Scans a log that can be read at any offset in `parts` parts at once, each by a thread of its
-// own, with the same result as one scan from its first byte to its last. The log is cut just
+// Scans a log that can be read at any offset in parts, on `threads` threads at once, with the
+// same result as one scan from its first byte to its last. The log is cut just
 // after line feeds, where a line always begins, so nothing but the dates crosses a cut: the
 // counters and hours add up as whole numbers (and only their sum meets the counters' limit), the
 // first date comes from the first part that holds a record and the last from the last, and a
@@ -24,7 +24,7 @@ using ReadAtFunction =
 // replayed to `progress` in the order of the parts, so that the screen is the same too;
 // `between_parts` is called after each part's. A read error, a break or memory running out in any
 // part ends the scan as it would end one scan, once every thread has stopped.
-void ScanInParts(std::int64_t size, int parts, const ReadAtFunction& read_at, CallStats& stats,
+void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, CallStats& stats,
                  ScanProgress& progress, const CandidateKernel& kernel,
                  const std::function<void()>& between_parts = {},
                  const ScanTables& tables = ScanTables::Standard());

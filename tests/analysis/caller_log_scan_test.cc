@@ -170,9 +170,9 @@ TEST(CallerLogScan, PartsScannedAtOnceGiveTheResultOfTheLineRule) {
   }
   for (const std::string& log : logs) {
     const Result expected = LineByLine(log);
-    for (const int parts : {1, 2, 3, 8}) {
-      ASSERT_EQ(InParts(log, parts, FastestKernel()), expected)
-          << parts << " parts of " << ::testing::PrintToString(log);
+    for (const int threads : {1, 2, 3, 8}) {
+      ASSERT_EQ(InParts(log, threads, FastestKernel()), expected)
+          << threads << " threads on " << ::testing::PrintToString(log);
     }
   }
 }

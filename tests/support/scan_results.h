@@ -52,8 +52,8 @@ inline ScanResult Streamed(const std::string& log, std::size_t block, const Cand
   return result;
 }
 
-// The scan in parts, each by a thread of its own.
-inline ScanResult InParts(const std::string& log, int parts, const CandidateKernel& kernel) {
+// The scan in parts, on `threads` threads.
+inline ScanResult InParts(const std::string& log, int threads, const CandidateKernel& kernel) {
   ScanResult result;
   RecordingProgress progress(true);
   const auto read_at = [&log](char* buffer, std::size_t size, std::int64_t offset) {
@@ -62,7 +62,7 @@ inline ScanResult InParts(const std::string& log, int parts, const CandidateKern
     std::memcpy(buffer, log.data() + offset, got);
     return got;
   };
-  ScanInParts(static_cast<std::int64_t>(log.size()), parts, read_at, result.stats, progress,
+  ScanInParts(static_cast<std::int64_t>(log.size()), threads, read_at, result.stats, progress,
               kernel);
   progress.Close();
   result.events = progress.events;
