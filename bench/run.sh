@@ -29,7 +29,8 @@ cat "$log" > /dev/null
 python3 bench/run.py "$root/$log" "$root/examples/CALLER.LOG" "$work" --flat "$root/$flat" \
   "${options[@]}"
 # What is left beyond the kernels: each kernel alone on a log in memory, against the whole scan.
-echo "each kernel alone and the whole scan, on 32 MiB in memory, one core:"
+echo "each kernel alone and the whole scan, on 32 MiB in memory, one core, median of five:"
 core=$(python3 -c 'import os; print(sorted(os.sched_getaffinity(0))[-1])')
 taskset -c "$core" build/bench/bench/quorlen_benchmarks --benchmark_filter='Kernel|Streamed' \
-  2> /dev/null | awk '/^BM_/ { printf "  %-26s %7s ms  %s\n", $1, $2, $NF }'
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2> /dev/null |
+  awk '/^BM_.*_median/ { sub(/_median$/, "", $1); printf "  %-26s %7s ms\n", $1, $2 }'
