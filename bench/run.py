@@ -39,9 +39,10 @@ def kernels(work, example):
     return out.rsplit("kernels ", 1)[-1].split()
 
 
-def best(commands, rounds):
+def best(commands, rounds, before_round=lambda: None):
     times = {name: [] for name in commands}
     for _ in range(rounds):
+        before_round()
         for name, run in commands.items():
             times[name].append(run())
     return {name: min(values) for name, values in times.items()}
@@ -77,7 +78,14 @@ def main():
         with open(screen, "wb") as out:
             return timed(pin + [QUORLEN, log], work, env(QUORLEN_THREADS="1"), out)
     runs["stdout to a file"] = to_file
-    figures = best(runs, args.rounds)
+
+    # The page cache of a machine like this one may hold little more than the log and the
+    # screen's files, and what is written can push the log out: each round reads it in again.
+    def cache_log():
+        with open(log, "rb") as f:
+            while f.read(1 << 20):
+                pass
+    figures = best(runs, args.rounds, cache_log)
 
     # The least that writing the same screen bytes costs, to a file and to /dev/null.
     def copy_to(path):
