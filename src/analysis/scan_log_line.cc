@@ -5,14 +5,6 @@
 
 namespace quorlen {
 
-namespace {
-
-std::string_view Last(std::string_view text, std::size_t count) {
-  return text.size() <= count ? text : text.substr(text.size() - count);
-}
-
-}  // namespace
-
 bool HoldsPhrase(std::string_view line, const Phrase& phrase) {
   for (std::size_t at = line.find(phrase.text); at != std::string_view::npos;
        at = line.find(phrase.text, at + 1)) {
@@ -22,8 +14,6 @@ bool HoldsPhrase(std::string_view line, const Phrase& phrase) {
   return false;
 }
 
-std::string_view RecordDate(std::string_view line) { return Last(line, 15).substr(0, 8); }
-
 std::string ShownDate(std::string_view date) {
   std::string shown(date);
   for (char& c : shown) {
@@ -32,8 +22,6 @@ std::string ShownDate(std::string_view date) {
   }
   return shown;
 }
-
-std::string_view HourText(std::string_view line) { return Last(line, 6).substr(0, 2); }
 
 int HourOfDay(std::string_view hour_text) {
   const auto hour = static_cast<float>(TextToNumber(hour_text));

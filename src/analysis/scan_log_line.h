@@ -18,15 +18,21 @@ void ScanLogLine(std::string_view line, CallStats& stats, ScanProgress& progress
 // Whether the line holds the phrase; a rate only where no digit follows it.
 bool HoldsPhrase(std::string_view line, const Phrase& phrase);
 
-// The date of a record: the first 8 of its last 15 characters.
-std::string_view RecordDate(std::string_view line);
+// The last `count` characters of the text, or all of it where it is shorter.
+inline std::string_view LastOf(std::string_view text, std::size_t count) {
+  return text.size() <= count ? text : text.substr(text.size() - count);
+}
+
+// The date of a record: the first 8 of its last 15 characters. (Inline: the scan asks it of
+// every record.)
+inline std::string_view RecordDate(std::string_view line) { return LastOf(line, 15).substr(0, 8); }
 // A record's date as the bulletins and the screen show it. A caller can get "logged off at" into a
 // logged text and so choose the date's bytes: a control byte (0 to 31, 127) or "@" could drive
 // every caller's terminal or the BBS's display codes, so each becomes "?". A real date
 // ("08-26-94") is unchanged.
 std::string ShownDate(std::string_view date);
 // The hour of a record: the first 2 of its last 6 characters.
-std::string_view HourText(std::string_view line);
+inline std::string_view HourText(std::string_view line) { return LastOf(line, 6).substr(0, 2); }
 // The hour of the day that an hour text counts under, or -1 for none.
 int HourOfDay(std::string_view hour_text);
 
