@@ -1,6 +1,8 @@
 // Micro-benchmarks of the caller-log scan on a log held in memory.
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "analysis/caller_log_scan.h"
@@ -15,21 +17,28 @@ class NoProgress : public ScanProgress {
   void ShowReadingDate(const std::string&, std::uint64_t) override {}
 };
 
-// About 32 MiB of CR LF lines shaped like a real log's.
+// About 32 MiB of CR LF lines shaped like a real log's, in an order drawn at random (with a fixed
+// seed): a log that repeated a few lines would let the processor foresee every branch.
 const std::string& Log() {
   static const std::string log = [] {
     const char* const kLines[] = {
-        "08-26-94 14:05  Connect at 14400 baud on Node 2",
-        "08-26-94 14:05  JOHN SMITH on line",
-        "08-26-94 14:05  ANSI graphics mode",
-        "08-26-94 14:07  Read Bulletin 3",
-        "08-26-94 14:09  Downloaded QUORL21.ZIP",
-        "08-26-94 14:10  Entered message to ALL",
-        "08-26-94 14:11  JOHN SMITH logged off at 08-26-94 14:11.",
+        "Connect at 14400 baud on Node 2",
+        "Connect at 2400 baud on Node 1",
+        "JOHN SMITH on line",
+        "ANSI graphics mode",
+        "Read Bulletin 3",
+        "Downloaded QUORL21.ZIP",
+        "Entered message to ALL",
+        "Uploaded file DOOM19S.ZIP",
+        "Keyboard input timed out",
+        "JOHN SMITH logged off at 08-26-94 14:11.",
     };
+    std::mt19937 random(1994);
     std::string text;
     while (text.size() < (32u << 20)) {
-      for (const char* line : kLines) text += std::string(line) + "\r\n";
+      const int hour = static_cast<int>(random() % 24);
+      text += "08-26-94 " + std::string(hour < 10 ? "0" : "") + std::to_string(hour) + ":05  ";
+      text += std::string(kLines[random() % std::size(kLines)]) + "\r\n";
     }
     return text;
   }();
