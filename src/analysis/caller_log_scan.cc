@@ -27,7 +27,9 @@ constexpr std::size_t kStripBlocks = 64;
 constexpr std::size_t kMaskCount = kStripBlocks + 1;
 // Fills the bytes before the log and after its end: it begins no phrase and ends no line.
 constexpr char kFiller = static_cast<char>(0xff);
-constexpr int kUnknownHour = -2;
+// The hours of the two-byte hour texts are kept as the hour plus 2 (-1, no hour, as 1), so that
+// the table starts as zeros, unknown, without a loop to fill it.
+constexpr int kKeptHourBias = 2;
 
 // A portable x86-64 build has no popcount instruction, and the library call costs more than this.
 template <bool kPopcount>
@@ -66,12 +68,11 @@ CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress,
       found_(new std::uint16_t[kStripBlocks * kBlockBytes + 4]),
       phrase_of_(new std::uint8_t[kStripBlocks * kBlockBytes]),
       records_(new Record[kStripBlocks * kBlockBytes + 2]),
-      hours_(new std::int8_t[65536]) {
+      hours_(new std::int8_t[65536]()) {
   for (const Phrase& phrase : tables_.index.phrases()) counter_of_.push_back(phrase.counter);
   // and none, which is counted too, so that judging a candidate needs no branch
   phrase_counts_.assign(counter_of_.size() + 1, PhraseCount{kNoLine, 0});
   line_ends_[0] = std::uint64_t{1} << 63;
-  std::fill_n(hours_.get(), 65536, kUnknownHour);
   // The log begins after a line end, as far as the scan can tell.
   std::memset(buffer_, kFiller, kReadOffset);
   buffer_[kReadOffset - 1] = '\r';
@@ -394,8 +395,9 @@ int CallerLogScan::HourOf(std::string_view hour_text) {
   if (hour_text.size() != 2) return HourOfDay(hour_text);
   const std::size_t key =
       static_cast<unsigned char>(hour_text[0]) * 256u + static_cast<unsigned char>(hour_text[1]);
-  if (hours_[key] == kUnknownHour) hours_[key] = static_cast<std::int8_t>(HourOfDay(hour_text));
-  return hours_[key];
+  if (hours_[key] == 0)
+    hours_[key] = static_cast<std::int8_t>(HourOfDay(hour_text) + kKeptHourBias);
+  return hours_[key] - kKeptHourBias;
 }
 
 void CallerLogScan::ShowLinesBefore(std::uint64_t line) {
