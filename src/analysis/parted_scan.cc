@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/run_error.h"
 #include "host/interrupt.h"
 
 namespace quorlen {
@@ -101,7 +102,12 @@ void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& 
       const auto wanted =
           static_cast<std::size_t>(std::min<std::int64_t>(part.end - at, space.size()));
       const std::size_t got = read_at(space.data(), wanted, at);
-      if (got == 0) break;  // the log grew shorter while it was read
+      // A part is the bytes between its cuts: one that ends early would leave a hole in the log,
+      // not a shorter log, so a log cut while it is read (rotated, say) counts nothing.
+      if (got == 0) {
+        RaiseError(kDeviceIoError, {}, "it grew shorter while it was read",
+                   "run quorlen again once nothing cuts it");
+      }
       scan.Scan(got);
       at += static_cast<std::int64_t>(got);
     }

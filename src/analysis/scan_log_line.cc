@@ -18,7 +18,7 @@ std::string ShownDate(std::string_view date) {
   std::string shown(date);
   for (char& c : shown) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127 || c == '@') c = '?';
+    if (byte < 32 || (byte >= 127 && byte < 160) || c == '@') c = '?';
   }
   return shown;
 }

@@ -27,9 +27,10 @@ inline std::string_view LastOf(std::string_view text, std::size_t count) {
 // every record.)
 inline std::string_view RecordDate(std::string_view line) { return LastOf(line, 15).substr(0, 8); }
 // A record's date as the bulletins and the screen show it. A caller can get "logged off at" into a
-// logged text and so choose the date's bytes: a control byte (0 to 31, 127) or "@" could drive
-// every caller's terminal or the BBS's display codes, so each becomes "?". A real date
-// ("08-26-94") is unchanged.
+// logged text and so choose the date's bytes: a control byte (0 to 31, 127, and 128 to 159, which
+// a terminal that honours 8-bit controls takes for ESC and its kin) or "@" could drive every
+// caller's terminal or the BBS's display codes, so each becomes "?". A real date ("08-26-94") is
+// unchanged.
 std::string ShownDate(std::string_view date);
 // The hour of a record: the first 2 of its last 6 characters.
 inline std::string_view HourText(std::string_view line) { return LastOf(line, 6).substr(0, 2); }

@@ -71,7 +71,53 @@ std::size_t PutHead(int number, char* out, std::size_t size) {
   return used;
 }
 
+// The length of the UTF-8 sequence that begins at `at`, or 0 where none does.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                            : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// U+0080 to U+009F, the C1 controls in UTF-8, which some terminals honour there too.
+bool IsUtf8Control(std::string_view sequence) {
+  return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2 &&
+         static_cast<unsigned char>(sequence[1]) < 0xA0;
+}
+
+bool IsControl(unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && byte < 0xA0); }
+
+void AppendEscaped(std::string& shown, std::string_view bytes) {
+  for (const char c : bytes) {
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+    shown += escaped;
+  }
+}
+
 }  // namespace
+
+std::string ShownOnTerminal(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = std::max<std::size_t>(Utf8Length(text, at), 1);
+    const std::string_view piece = text.substr(at, length);
+    if (IsUtf8Control(piece) || (length == 1 && IsControl(static_cast<unsigned char>(piece[0])))) {
+      AppendEscaped(shown, piece);
+    } else {
+      shown += piece;
+    }
+    at += length;
+  }
+  return shown;
+}
 
 std::string_view PlainDiagnosticLine(int number, char* out, std::size_t size) {
   if (size < kProgram.size() + 1) return {};
@@ -89,7 +135,8 @@ std::string RunError::Describe() const {
   if (!role_.empty() && role_ != subject_) text += " (" + role_ + ")";
   if (!reason_.empty()) text += ": " + reason_;
   if (!hint_.empty()) text += "; " + hint_;
-  return text;
+  if (!aftermath_.empty()) text += "; " + aftermath_;
+  return ShownOnTerminal(text);
 }
 
 void Label(RunError& error, const FileLabel& label) {
@@ -104,8 +151,10 @@ std::string DiagnosticLine(const RunError& error) {
   return std::string(kProgram) + error.Describe() + "\n";
 }
 
-void RaiseError(int number, std::string subject, std::string reason) {
-  throw RunError(number, std::move(subject), std::move(reason));
+void RaiseError(int number, std::string subject, std::string reason, std::string hint) {
+  RunError error(number, std::move(subject), std::move(reason));
+  error.set_hint(std::move(hint));
+  throw error;
 }
 
 }  // namespace quorlen

@@ -51,6 +51,9 @@ class RunError {
   void set_reason(std::string reason) { reason_ = std::move(reason); }
   const std::string& hint() const { return hint_; }
   void set_hint(std::string hint) { hint_ = std::move(hint); }
+  // What the failure left behind, where that is not what the run promises.
+  const std::string& aftermath() const { return aftermath_; }
+  void set_aftermath(std::string aftermath) { aftermath_ = std::move(aftermath); }
 
   // "Path not found (error 76): bull/STATS.TXT (MONO bulletin, quorlen.cfg line 2): No such
   // file or directory; create the directory or correct that line"
@@ -62,9 +65,11 @@ class RunError {
   std::string role_;
   std::string reason_;
   std::string hint_;
+  std::string aftermath_;
 };
 
-[[noreturn]] void RaiseError(int number, std::string subject = {}, std::string reason = {});
+[[noreturn]] void RaiseError(int number, std::string subject = {}, std::string reason = {},
+                             std::string hint = {});
 
 // How a diagnostic names a file: as the sysop wrote it (whatever host path it came to), which file
 // of the set-up it is, and what to do where its path leads nowhere. Given where the file is
@@ -89,6 +94,12 @@ auto OnFile(const FileLabel& label, Step step) {
     throw;
   }
 }
+
+// Text that came from outside (a path, a caller's bytes) as a terminal may show it: every control
+// byte (below 32, 127, and the C1 controls 128 to 159, raw or in UTF-8) written as "\x1b" and the
+// like, so that it can neither move the cursor nor set the window's title. Other bytes, UTF-8
+// letters among them, stay.
+std::string ShownOnTerminal(std::string_view text);
 
 // The diagnostic line of an error, as standard error shows it: "quorlen: " and its description.
 std::string DiagnosticLine(const RunError& error);

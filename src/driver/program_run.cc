@@ -1,6 +1,7 @@
 #include "driver/program_run.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -43,16 +44,51 @@ FileLabel BulletinLabel(const std::string& path, const char* role) {
 
 constexpr const char* kMonoBulletin = "MONO bulletin, quorlen.cfg line 2";
 constexpr const char* kAnsiBulletin = "ANSI bulletin, quorlen.cfg line 3";
+constexpr const char* kHtmlPage = "HTML page, --html";
+constexpr const char* kJsonFile = "JSON file, --json";
+
+// A file the run reads or writes: its path, and how the diagnostic names it.
+struct NamedFile {
+  std::string path;
+  FileLabel label;
+  bool in_configuration = false;  // a bulletin, named by quorlen.cfg
+};
 
 // The log by its path as typed where that file exists; otherwise as DOS would have it, upper-cased
 // and found regardless of case. The diagnostic shows what was typed.
-FileLabel OpenCallerLog(FileChannels& files, const std::string& tail) {
+NamedFile OpenCallerLog(FileChannels& files, const std::string& tail) {
   const std::string typed = TypedCommandLineText(tail);
-  const FileLabel label = CallerLogLabel(typed);
-  OnFile(label, [&] {
-    files.OpenForReading(files.Exists(typed) ? typed : CommandLineText(tail), kChannel, label);
+  NamedFile log{typed, CallerLogLabel(typed)};
+  OnFile(log.label, [&] {
+    if (!files.Exists(typed)) log.path = CommandLineText(tail);
+    files.OpenForReading(log.path, kChannel, log.label);
   });
-  return label;
+  return log;
+}
+
+// Every output replaces the file at its path. One that names an input, or an output before it, by
+// any spelling or link, would lose that file (the caller log above all, which nothing can
+// rebuild): it is refused before the scan. The two bulletins naming one file are as they always
+// were: written twice, and the ANSI bulletin, written last, stays.
+void RefuseOutputsOverOtherFiles(FileChannels& files, const std::vector<NamedFile>& inputs,
+                                 const std::vector<NamedFile>& outputs) {
+  std::vector<std::pair<const NamedFile*, FileIdentity>> earlier;
+  for (const NamedFile& input : inputs) earlier.emplace_back(&input, files.Identify(input.path));
+  for (const NamedFile& output : outputs) {
+    const FileIdentity identity = files.Identify(output.path);
+    for (const auto& [other, other_identity] : earlier) {
+      if (output.in_configuration && other->in_configuration) continue;
+      if (!identity.Same(other_identity)) continue;
+      const std::string role = other->label.role;
+      RunError error(kBadFileNameOrNumber, {},
+                     "it names the same file as " + other->label.shown +
+                         (role.empty() || role == other->label.shown ? "" : " (" + role + ")"));
+      error.set_hint("give it a path of its own");
+      Label(error, output.label);
+      throw error;
+    }
+    earlier.emplace_back(&output, identity);
+  }
 }
 
 // Writes the lines to the bulletin open on the channel, noticing a break between them, and closes
@@ -78,19 +114,32 @@ const CandidateKernel& ChooseKernel(Host& host) {
   return *kernel;
 }
 
+// A whole number that an environment variable sets, or `otherwise` where it is not set.
+int WholeNumberSetting(Host& host, const char* name, int least, int most, int otherwise) {
+  const std::string asked = host.Environment(name);
+  if (asked.empty()) return otherwise;
+  int number = 0;
+  const auto [end, error] = std::from_chars(asked.data(), asked.data() + asked.size(), number);
+  if (error != std::errc() || end != asked.data() + asked.size() || number < least ||
+      number > most) {
+    RaiseError(
+        kIllegalFunctionCall, std::string(name) + "=" + asked,
+        "it takes a whole number from " + std::to_string(least) + " to " + std::to_string(most));
+  }
+  return number;
+}
+
 // As many threads as the processors this run may use, unless QUORLEN_THREADS sets the number
 // (for benchmarks and tests; 1 is the one pass; the results are the same with every number).
 int ChooseThreads(Host& host) {
-  const std::string asked = host.Environment("QUORLEN_THREADS");
-  if (asked.empty()) return host.ProcessorsAvailable();
-  int threads = 0;
-  const auto [end, error] = std::from_chars(asked.data(), asked.data() + asked.size(), threads);
-  if (error != std::errc() || end != asked.data() + asked.size() || threads < 1 ||
-      threads > kMostThreads) {
-    RaiseError(kIllegalFunctionCall, "QUORLEN_THREADS=" + asked,
-               "it takes a whole number from 1 to " + std::to_string(kMostThreads));
-  }
-  return threads;
+  const int asked = WholeNumberSetting(host, "QUORLEN_THREADS", 1, kMostThreads, 0);
+  return asked > 0 ? asked : host.ProcessorsAvailable();
+}
+
+// How long a run waits for another run's lock of a bulletin directory: half a minute, far longer
+// than any run holds one, unless QUORLEN_LOCK_WAIT sets the seconds.
+std::chrono::seconds ChooseLockPatience(Host& host) {
+  return std::chrono::seconds(WholeNumberSetting(host, "QUORLEN_LOCK_WAIT", 0, 3600, 30));
 }
 
 // A log read in parts at once is cut into parts of at least this many bytes: below that,
@@ -123,6 +172,20 @@ void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
   scan.Finish();
 }
 
+// What the run writes: the two bulletins, then the web outputs the options ask for.
+std::vector<NamedFile> OutputsOf(const Configuration& configuration, const Options& options) {
+  std::vector<NamedFile> outputs = {
+      {configuration.mono_path, BulletinLabel(configuration.mono_path, kMonoBulletin), true},
+      {configuration.ansi_path, BulletinLabel(configuration.ansi_path, kAnsiBulletin), true}};
+  if (!options.html_path.empty()) {
+    outputs.push_back({options.html_path, {options.html_path, kHtmlPage, kMissingDirectoryHint}});
+  }
+  if (!options.json_path.empty()) {
+    outputs.push_back({options.json_path, {options.json_path, kJsonFile, kMissingDirectoryHint}});
+  }
+  return outputs;
+}
+
 // The bulletins as a file holds them: each line ended by CR LF.
 std::string FileBytes(const std::vector<std::string>& lines) {
   std::string bytes;
@@ -150,13 +213,13 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const Configura
   if (!options.html_path.empty()) {
     CheckForInterrupt();
     files.OpenForWriting(options.html_path, kChannel,
-                         {options.html_path, "HTML page, --html", kMissingDirectoryHint});
+                         {options.html_path, kHtmlPage, kMissingDirectoryHint});
     WriteBulletin(files, HtmlPageLines(inputs, stats, FileBytes(ansi)));
   }
   if (!options.json_path.empty()) {
     CheckForInterrupt();
     files.OpenForWriting(options.json_path, kChannel,
-                         {options.json_path, "JSON file, --json", kMissingDirectoryHint});
+                         {options.json_path, kJsonFile, kMissingDirectoryHint});
     WriteBulletin(files, JsonFileLines(inputs, stats));
   }
   files.CommitFiles();
@@ -173,9 +236,14 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     ProgressScreen progress(console);
     progress.ShowBanner();
     CheckForInterrupt();
-    const FileLabel caller_log = OpenCallerLog(files, CommandTail(options.log_words));
+    const NamedFile caller_log = OpenCallerLog(files, CommandTail(options.log_words));
+    RefuseOutputsOverOtherFiles(files,
+                                {caller_log, {kConfigurationFile, {kConfigurationFile, {}, {}}}},
+                                OutputsOf(configuration, options));
+    files.SetLockPatience(ChooseLockPatience(host));
     const CandidateKernel& kernel = ChooseKernel(host);
-    ScanCallerLog(files, stats, progress, kernel, ChooseThreads(host));
+    const int threads = ChooseThreads(host);
+    OnFile(caller_log.label, [&] { ScanCallerLog(files, stats, progress, kernel, threads); });
     files.CloseFile(kChannel);
     CheckForInterrupt();
     // The statistics come first, so that a log they cannot be derived from leaves the old MONO
@@ -186,7 +254,7 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
                                 configuration.node_count,
                                 stats.start_date,
                                 stats.end_date,
-                                OnFile(caller_log, [&] { return DeriveStatistics(stats); }),
+                                OnFile(caller_log.label, [&] { return DeriveStatistics(stats); }),
                                 sysop};
     WriteOutputs(files, progress, configuration, options, inputs, stats);
   });

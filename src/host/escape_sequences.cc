@@ -1,10 +1,14 @@
 #include "host/escape_sequences.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quorlen {
 
 namespace {
+
+// Far beyond any screen: a larger number means the same, and no sum with it can overflow.
+constexpr int kLargestParameter = 99999;
 
 std::vector<int> Numbers(const std::string& parameters) {
   std::vector<int> numbers{0};
@@ -12,7 +16,7 @@ std::vector<int> Numbers(const std::string& parameters) {
     if (c == ';') {
       numbers.push_back(0);
     } else if (c >= '0' && c <= '9') {
-      numbers.back() = numbers.back() * 10 + (c - '0');
+      numbers.back() = std::min(numbers.back() * 10 + (c - '0'), kLargestParameter);
     }
   }
   return numbers;

@@ -1,6 +1,7 @@
 #ifndef QUORLEN_HOST_FILE_PRIMITIVES_H_
 #define QUORLEN_HOST_FILE_PRIMITIVES_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,26 +52,27 @@ class HostFile {
   // Puts what was written on the disk.
   virtual void Sync() = 0;
   virtual void Close() = 0;
-  // Gives this new file what the file it replaces had (permissions, owner, group), or what an
-  // ordinary new file gets when `replaced` is empty.
+  // Gives this new file what the file it replaces had (permissions, owner, group, access list), or
+  // what an ordinary new file in its directory gets when `replaced` is empty.
   virtual void CarryAttributesOf(const std::string& replaced) = 0;
+};
+
+// What tells one file from every other, however a path spells it: the file itself where it
+// exists, and its directory and name without regard to case, as a file system without case has
+// them (and FAT through FUSE, which numbers a file anew for each spelling of its path). Two paths
+// name one file where either is the same.
+struct FileIdentity {
+  std::string file;  // the file's device and number, links followed; empty where there is none
+  std::string name;  // the directory, links followed, and the name, upper-cased
+  bool Same(const FileIdentity& other) const {
+    return (!file.empty() && file == other.file) || (!name.empty() && name == other.name);
+  }
 };
 
 // Held while a run writes the files of one directory; released when it goes.
 class DirectoryLock {
  public:
   virtual ~DirectoryLock() = default;
-};
-
-// A lock held for as long as a handle of the system stays open.
-template <typename Handle, auto kClose>
-class HandleLock : public DirectoryLock {
- public:
-  explicit HandleLock(Handle handle) : handle_(handle) {}
-  ~HandleLock() override { kClose(handle_); }
-
- private:
-  Handle handle_;
 };
 
 // The host's file system as the small steps that reading a file and replacing one when it is
@@ -96,8 +98,14 @@ class FilePrimitives {
 
   virtual std::unique_ptr<HostReader> OpenForReading(const std::string& path) = 0;
 
-  // Follows symbolic links; a missing target in a directory that exists is kMissing.
+  // Follows symbolic links; a missing target in a directory that exists is kMissing. What a run
+  // writes is refused where a neighbour could have planted it: a symbolic link, a FIFO or a device
+  // in a directory that others may write, owned by neither this run's user nor the directory's
+  // owner.
   virtual Target Inspect(const std::string& path) = 0;
+  // A regular file, or one not there yet; empty for what cannot be replaced (a device, a FIFO, a
+  // directory).
+  virtual FileIdentity Identify(const std::string& path) = 0;
   // Whether an existing file may be written by this run, as the open for writing would find.
   virtual void CheckWritable(const std::string& path) = 0;
   // A device, a FIFO or a socket is written where it is.
@@ -105,9 +113,13 @@ class FilePrimitives {
 
   // What tells one directory from every other, however its path is written.
   virtual std::string DirectoryIdentity(const std::string& directory) = 0;
-  // Waits while another run holds the directory's lock.
-  virtual std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) = 0;
+  // Waits while another run holds the directory's lock, for `patience` at most. Only a user who
+  // may make files in the directory can hold its lock. Where the file system has no locks, the
+  // lock holds nothing.
+  virtual std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory,
+                                                       std::chrono::milliseconds patience) = 0;
   // A new empty file in the directory whose name begins with `prefix`; its path goes to `path`.
+  // Nobody but this run's user may open it until CarryAttributesOf gives it its permissions.
   virtual std::unique_ptr<HostFile> CreateTemporary(const std::string& directory,
                                                     const std::string& prefix,
                                                     std::string& path) = 0;
@@ -120,11 +132,12 @@ class FilePrimitives {
   // Puts the directory's entries on the disk.
   virtual void SyncDirectory(const std::string& directory) = 0;
 
-  // Cleaning up never fails.
-  virtual void Remove(const std::string& path) noexcept = 0;
-  // Removes the directory's files whose names begin with `prefix`.
-  virtual void RemoveWithPrefix(const std::string& directory,
-                                const std::string& prefix) noexcept = 0;
+  // Cleaning up never fails; it says whether the file went.
+  virtual bool Remove(const std::string& path) noexcept = 0;
+  // Removes the directory's temporary files (TemporaryName) for the prefix that dead runs left
+  // (IsLeftover), never one that a run still going is making.
+  virtual void RemoveLeftovers(const std::string& directory,
+                               const std::string& prefix) noexcept = 0;
 };
 
 }  // namespace quorlen

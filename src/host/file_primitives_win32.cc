@@ -3,9 +3,13 @@
 // in the long form that has no length limit.
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/run_error.h"
 #include "host/file_primitives.h"
 #include "host/interrupt.h"
@@ -91,6 +95,18 @@ std::string Join(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory == ".") return name;
   const char last = directory.back();
   return (last == '\\' || last == '/') ? directory + name : directory + "\\" + name;
+}
+
+// How long ago a file was made or last written, as a directory listing tells.
+std::int64_t AgeSeconds(const WIN32_FIND_DATAW& found) {
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 |
+                                     time.dwLowDateTime);
+  };
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const std::int64_t latest = std::max(ticks(found.ftCreationTime), ticks(found.ftLastWriteTime));
+  return (ticks(now) - latest) / 10000000;  // FILETIME counts tenths of a microsecond
 }
 
 bool IsDirectory(const std::string& path) {
@@ -214,8 +230,61 @@ class Win32File : public HostFile {
 };
 
 // The lock of a directory is a hidden file that only one run at a time can hold open, and that
-// goes when its holder closes it or ends.
-using Win32Lock = HandleLock<HANDLE, CloseHandle>;
+// goes when its holder closes it or ends. Only who may write the directory may open it so.
+class Win32Lock : public DirectoryLock {
+ public:
+  explicit Win32Lock(HANDLE handle) : handle_(handle) {}
+  ~Win32Lock() override { CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string Seconds(std::chrono::milliseconds time) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+// What tells an open file or directory from every other: its volume and its number there.
+std::string HandleIdentity(HANDLE handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) RaiseWin32Error(path, true);
+  return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+         ":" + std::to_string(info.nFileIndexLow);
+}
+
+// A handle that only looks at a file or directory, closed however its holder's scope is left.
+class LookingHandle {
+ public:
+  explicit LookingHandle(const std::string& path)
+      : handle_(CreateFileW(LongPath(path).c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+  ~LookingHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  LookingHandle(const LookingHandle&) = delete;
+  LookingHandle& operator=(const LookingHandle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// The path the system itself has for an open file or directory.
+std::string FinalPath(HANDLE handle) {
+  std::vector<wchar_t> final_path(32768);
+  const DWORD size = GetFinalPathNameByHandleW(
+      handle, final_path.data(), static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+  if (size == 0 || size >= final_path.size()) return {};
+  return Utf8FromWide(std::wstring_view(final_path.data(), size));
+}
+
+std::string UpperCased(std::string text) {
+  for (char& c : text) c = UpperCase(c);
+  return text;
+}
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -266,17 +335,32 @@ class Win32FilePrimitives : public FilePrimitives {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {path, Kind::kDirectory};
     // Opened only to be looked at: a device is written where it is, and a link replaces the file
     // it points to.
-    const HANDLE handle = CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {path, Kind::kRegular};
-    Target target{path, GetFileType(handle) == FILE_TYPE_DISK ? Kind::kRegular : Kind::kOther};
+    const LookingHandle handle(path);
+    if (!handle.open()) return {path, Kind::kRegular};
+    Target target{path,
+                  GetFileType(handle.get()) == FILE_TYPE_DISK ? Kind::kRegular : Kind::kOther};
     if (target.kind == Kind::kRegular) {
-      wchar_t final_path[32768];
-      const DWORD size = GetFinalPathNameByHandleW(handle, final_path, 32768, FILE_NAME_NORMALIZED);
-      if (size > 0 && size < 32768) target.path = Utf8FromWide(std::wstring(final_path, size));
+      if (const std::string final_path = FinalPath(handle.get()); !final_path.empty()) {
+        target.path = final_path;
+      }
     }
-    CloseHandle(handle);
     return target;
+  }
+
+  FileIdentity Identify(const std::string& path) override {
+    const Target target = Inspect(path);
+    FileIdentity identity;
+    if (target.kind != Kind::kRegular && target.kind != Kind::kMissing) return identity;
+    if (target.kind == Kind::kRegular) {
+      const LookingHandle file(target.path);
+      if (file.open()) identity.file = HandleIdentity(file.get(), target.path);
+    }
+    const LookingHandle directory(DirectoryOf(target.path));
+    if (directory.open()) {
+      const std::string where = FinalPath(directory.get());
+      if (!where.empty()) identity.name = UpperCased(Join(where, NameOf(target.path)));
+    }
+    return identity;
   }
 
   void CheckWritable(const std::string& path) override {
@@ -294,29 +378,30 @@ class Win32FilePrimitives : public FilePrimitives {
   }
 
   std::string DirectoryIdentity(const std::string& directory) override {
-    const HANDLE handle = CreateFileW(LongPath(directory).c_str(), 0, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) RaiseWin32Error(directory, true);
-    BY_HANDLE_FILE_INFORMATION info;
-    const BOOL known = GetFileInformationByHandle(handle, &info);
-    const DWORD error = GetLastError();
-    CloseHandle(handle);
-    if (!known) RaiseWin32Error(directory, true, error);
-    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
-           ":" + std::to_string(info.nFileIndexLow);
+    const LookingHandle handle(directory);
+    if (!handle.open()) RaiseWin32Error(directory, true);
+    return HandleIdentity(handle.get(), directory);
   }
 
-  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) override {
-    const std::wstring lock = LongPath(Join(directory, ".quorlen-lock"));
+  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory,
+                                               std::chrono::milliseconds patience) override {
+    const std::string path = Join(directory, ".quorlen-lock");
+    const std::wstring lock = LongPath(path);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
       const HANDLE handle =
           CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
       if (handle != INVALID_HANDLE_VALUE) return std::make_unique<Win32Lock>(handle);
       const DWORD error = GetLastError();
-      if (error != ERROR_SHARING_VIOLATION) RaiseWin32Error(directory, true, error);
+      if (error != ERROR_SHARING_VIOLATION) RaiseWin32Error(path, true, error);
+      if (std::chrono::steady_clock::now() >= deadline) {
+        RaiseError(kPermissionDenied, path,
+                   "another run has held this lock of " + directory + " for " + Seconds(patience),
+                   "run quorlen again once that run has ended");
+      }
       CheckForInterrupt();
-      Sleep(50);
+      Sleep(20);
     }
   }
 
@@ -362,21 +447,24 @@ class Win32FilePrimitives : public FilePrimitives {
   // A rename with write-through is on the disk when it returns.
   void SyncDirectory(const std::string&) override {}
 
-  void Remove(const std::string& path) noexcept override {
+  bool Remove(const std::string& path) noexcept override {
     try {
-      DeleteFileW(LongPath(path).c_str());
+      return DeleteFileW(LongPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
     } catch (...) {
+      return false;
     }
   }
 
-  void RemoveWithPrefix(const std::string& directory, const std::string& prefix) noexcept override {
+  void RemoveLeftovers(const std::string& directory, const std::string& prefix) noexcept override {
     try {
       WIN32_FIND_DATAW found;
       const HANDLE search = FindFirstFileW(LongPath(Join(directory, prefix + "*")).c_str(), &found);
       if (search == INVALID_HANDLE_VALUE) return;
       do {
         const std::string name = Utf8FromWide(found.cFileName);
-        if (IsTemporaryName(name, prefix)) Remove(Join(directory, name));
+        if (IsTemporaryName(name, prefix) && IsLeftover(name, AgeSeconds(found))) {
+          Remove(Join(directory, name));
+        }
       } while (FindNextFileW(search, &found));
       FindClose(search);
     } catch (...) {
@@ -388,6 +476,32 @@ class Win32FilePrimitives : public FilePrimitives {
 
 std::unique_ptr<FilePrimitives> MakeWin32FilePrimitives() {
   return std::make_unique<Win32FilePrimitives>();
+}
+
+std::string ThisMachine() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  GetComputerNameW(name, &size);
+  std::uint32_t hash = 2166136261u;
+  for (const char c : Utf8FromWide(std::wstring_view(name, size))) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash));
+  return digits;
+}
+
+std::uint64_t ThisProcess() { return GetCurrentProcessId(); }
+
+bool ProcessRuns(std::uint64_t process) {
+  if (process == 0 || process > 0xFFFFFFFFu) return false;
+  const HANDLE handle =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+  if (handle == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
+  CloseHandle(handle);
+  return runs;
 }
 
 }  // namespace quorlen

@@ -32,6 +32,10 @@ class ForwardingFilePrimitives : public FilePrimitives {
     Before("Inspect");
     return target_.Inspect(path);
   }
+  FileIdentity Identify(const std::string& path) override {
+    Before("Identify");
+    return target_.Identify(path);
+  }
   void CheckWritable(const std::string& path) override {
     Before("CheckWritable");
     target_.CheckWritable(path);
@@ -44,9 +48,10 @@ class ForwardingFilePrimitives : public FilePrimitives {
     Before("DirectoryIdentity");
     return target_.DirectoryIdentity(directory);
   }
-  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) override {
+  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory,
+                                               std::chrono::milliseconds patience) override {
     Before("LockDirectory");
-    return target_.LockDirectory(directory);
+    return target_.LockDirectory(directory, patience);
   }
   std::unique_ptr<HostFile> CreateTemporary(const std::string& directory, const std::string& prefix,
                                             std::string& path) override {
@@ -66,9 +71,9 @@ class ForwardingFilePrimitives : public FilePrimitives {
     Before("SyncDirectory");
     target_.SyncDirectory(directory);
   }
-  void Remove(const std::string& path) noexcept override { target_.Remove(path); }
-  void RemoveWithPrefix(const std::string& directory, const std::string& prefix) noexcept override {
-    target_.RemoveWithPrefix(directory, prefix);
+  bool Remove(const std::string& path) noexcept override { return target_.Remove(path); }
+  void RemoveLeftovers(const std::string& directory, const std::string& prefix) noexcept override {
+    target_.RemoveLeftovers(directory, prefix);
   }
 
  protected:

@@ -8,7 +8,14 @@ namespace quorlen {
 namespace {
 
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::size_t kRandomLetters = 6;
+constexpr std::size_t kMachineDigits = 8;
+constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
+
+bool AllOf(std::string_view text, std::string_view allowed) {
+  return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -17,7 +24,8 @@ std::string TemporaryName(const std::string& prefix) {
   static std::mt19937 random(
       std::random_device{}() ^
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::string name = prefix;
+  static const std::string machine = ThisMachine();
+  std::string name = prefix + machine + "-" + std::to_string(ThisProcess()) + "-";
   for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[random() % kLetters.size()];
   return name;
 }
@@ -28,6 +36,32 @@ bool IsTemporaryName(std::string_view name, std::string_view prefix) {
   return rest.substr(rest.size() - kRandomLetters).find_first_not_of(kLetters) ==
              std::string_view::npos &&
          rest.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string_view::npos;
+}
+
+// Read from the end: "-" MACHINE "-" PROCESS "-" RANDOM.
+RunMark RunMarkOf(std::string_view name) {
+  RunMark mark;
+  if (name.size() < kRandomLetters + 1) return mark;
+  std::string_view rest = name.substr(0, name.size() - kRandomLetters);
+  if (!rest.ends_with('-')) return mark;
+  rest.remove_suffix(1);
+  const std::size_t process_start = rest.find_last_of('-') + 1;
+  const std::string_view process = rest.substr(process_start);
+  if (process_start == 0 || !AllOf(process, "0123456789") || process.size() > 19) return mark;
+  rest = rest.substr(0, process_start - 1);
+  if (rest.size() < kMachineDigits + 1) return mark;
+  const std::string_view machine = rest.substr(rest.size() - kMachineDigits);
+  if (!AllOf(machine, kHexDigits) || rest[rest.size() - kMachineDigits - 1] != '-') return mark;
+  mark.marked = true;
+  mark.machine = std::string(machine);
+  for (const char digit : process) mark.process = mark.process * 10 + (digit - '0');
+  return mark;
+}
+
+bool IsLeftover(std::string_view name, std::int64_t age_seconds) {
+  const RunMark mark = RunMarkOf(name);
+  if (!mark.marked || age_seconds >= kDaySeconds) return true;
+  return mark.machine == ThisMachine() && !ProcessRuns(mark.process);
 }
 
 }  // namespace quorlen

@@ -148,7 +148,11 @@ void FileChannels::PrepareToWrite(const std::vector<std::string>& paths) {
     } catch (const RunError&) {
     }
   }
-  replacements_.LockDirectoriesOf(host_paths);
+  replacements_.Prepare(host_paths);
+}
+
+void FileChannels::SetLockPatience(std::chrono::milliseconds patience) {
+  replacements_.set_lock_patience(patience);
 }
 
 void FileChannels::CloseFile(int channel) {
@@ -178,6 +182,15 @@ void FileChannels::CloseAllFiles() {
 }
 
 bool FileChannels::Exists(std::string_view path) { return files_.Exists(std::string(path)); }
+
+FileIdentity FileChannels::Identify(std::string_view path) {
+  if (path.empty() || IsRefusedInPath(path)) return {};
+  try {
+    return files_.Identify(files_.Resolve(std::string(path)));
+  } catch (const RunError&) {
+    return {};
+  }
+}
 
 std::int16_t FileChannels::AtEnd(int channel) {
   Channel& open = Open(channel);

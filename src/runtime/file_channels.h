@@ -2,6 +2,7 @@
 #define QUORLEN_RUNTIME_FILE_CHANNELS_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,8 +27,10 @@ class FileChannels {
   // shows none).
   void OpenForReading(std::string_view path, int channel, FileLabel label = {});
   void OpenForWriting(std::string_view path, int channel, FileLabel label = {});
-  // Before the first of the files a run writes: see FileReplacements::LockDirectoriesOf.
+  // Before the first of the files a run writes: see FileReplacements::Prepare.
   void PrepareToWrite(const std::vector<std::string>& paths);
+  // How long a run waits for another's lock of a directory it writes in.
+  void SetLockPatience(std::chrono::milliseconds patience);
   // A file written is complete once closed, but it replaces the file at its path only when the
   // files are committed.
   void CloseFile(int channel);
@@ -39,6 +42,9 @@ class FileChannels {
 
   // Whether a file exists at the path exactly as written.
   bool Exists(std::string_view path);
+  // What tells the file at the path from every other (FilePrimitives::Identify); empty where the
+  // path cannot be examined, which its open will tell.
+  FileIdentity Identify(std::string_view path);
 
   // -1 when no byte can be read any more, else 0.
   std::int16_t AtEnd(int channel);

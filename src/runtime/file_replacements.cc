@@ -47,25 +47,37 @@ FileReplacements::FileReplacements(FilePrimitives& files) : files_(files) {}
 
 FileReplacements::~FileReplacements() { Abandon(); }
 
+namespace {
+
 // A directory that refuses new files refuses the bulletin however writable its old file is: the
 // diagnostic says why the directory matters.
+void ExplainRefusedDirectory(RunError& error, const std::string& directory) {
+  if (error.number() == kPathFileAccessError && error.hint().empty()) {
+    error.set_hint("the new bulletin is made beside the old one, so its directory (" + directory +
+                   ") must be writable");
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<HostFile> FileReplacements::CreateBeside(Entry& entry) {
   try {
     return files_.CreateTemporary(entry.directory, entry.prefix, entry.temporary);
   } catch (RunError& error) {
-    if (error.number() == kPathFileAccessError && error.hint().empty()) {
-      error.set_hint("the new bulletin is made beside the old one, so its directory (" +
-                     entry.directory + ") must be writable");
-    }
+    ExplainRefusedDirectory(error, entry.directory);
     throw;
   }
 }
 
-void FileReplacements::LockDirectoriesOf(const std::vector<std::string>& paths) {
+void FileReplacements::Prepare(const std::vector<std::string>& paths) {
   std::map<std::string, std::string> directories;  // by identity, the order of the locks
   for (const std::string& path : paths) {
     try {
       const FilePrimitives::Target target = files_.Inspect(path);
+      if (target.kind == FilePrimitives::Kind::kOther) {
+        in_place_.emplace(target.path, files_.OpenInPlace(target.path));
+        continue;
+      }
       if (target.kind != FilePrimitives::Kind::kRegular &&
           target.kind != FilePrimitives::Kind::kMissing) {
         continue;
@@ -75,7 +87,12 @@ void FileReplacements::LockDirectoriesOf(const std::vector<std::string>& paths) 
     } catch (const RunError&) {
     }
   }
-  for (const auto& [identity, directory] : directories) Lock(directory);
+  for (const auto& [identity, directory] : directories) {
+    try {
+      Lock(directory);
+    } catch (const RunError&) {
+    }
+  }
 }
 
 FileReplacements::Writer& FileReplacements::Open(const std::string& path, const FileLabel& label) {
@@ -89,7 +106,7 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
     entry->target = target.path;
     if (target.kind == FilePrimitives::Kind::kOther) {
       entry->in_place = true;
-      entry->file = files_.OpenInPlace(target.path);
+      entry->file = OpenInPlace(target.path);
       return;
     }
     entry->existed = target.kind == FilePrimitives::Kind::kRegular;
@@ -119,6 +136,15 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
   return *entries_.back()->writer;
 }
 
+// As Prepare opened it, or now where it did not.
+std::unique_ptr<HostFile> FileReplacements::OpenInPlace(const std::string& target) {
+  const auto opened = in_place_.find(target);
+  if (opened == in_place_.end()) return files_.OpenInPlace(target);
+  std::unique_ptr<HostFile> file = std::move(opened->second);
+  in_place_.erase(opened);
+  return file;
+}
+
 const FileReplacements::Entry* FileReplacements::Waiting(const std::string& identity,
                                                          const std::string& name) const {
   for (const auto& entry : entries_) {
@@ -132,12 +158,22 @@ const FileReplacements::Entry* FileReplacements::Waiting(const std::string& iden
 
 // One lock for each directory, however the bulletins' paths name it: a second lock of the same
 // directory would wait for the first. Once it is held, and before this run makes a file there,
-// whatever a killed run left there goes. Returns the directory's identity.
+// whatever a killed run left there goes. A lock that could not be had is not waited for twice.
+// Returns the directory's identity.
 std::string FileReplacements::Lock(const std::string& directory) {
   const std::string identity = files_.DirectoryIdentity(directory);
+  if (const auto failed = lock_failures_.find(identity); failed != lock_failures_.end()) {
+    throw failed->second;
+  }
   if (locks_.count(identity) == 0) {
-    locks_[identity] = files_.LockDirectory(directory);
-    files_.RemoveWithPrefix(directory, kOwnFiles);
+    try {
+      locks_[identity] = files_.LockDirectory(directory, lock_patience_);
+    } catch (RunError& error) {
+      ExplainRefusedDirectory(error, directory);
+      lock_failures_.emplace(identity, error);
+      throw;
+    }
+    files_.RemoveLeftovers(directory, kOwnFiles);
   }
   return identity;
 }
@@ -190,6 +226,9 @@ void FileReplacements::Commit() {
     for (const std::string& directory : directories) {
       OnFile({directory, {}, {}}, [&] { files_.SyncDirectory(directory); });
     }
+  } catch (RunError& error) {
+    TellWhatStays(error, RollBack(renamed));
+    throw;
   } catch (...) {
     RollBack(renamed);
     throw;
@@ -212,20 +251,41 @@ void FileReplacements::CopyBackup(Entry& entry) {
   copy->Close();
 }
 
-void FileReplacements::RollBack(const std::vector<Entry*>& renamed) noexcept {
+// Puts back the old files that the renames replaced, the last first. Returns the targets it could
+// not put back: a second fault, which leaves them new.
+std::vector<const FileReplacements::Entry*> FileReplacements::RollBack(
+    const std::vector<Entry*>& renamed) noexcept {
+  std::vector<const Entry*> left_new;
   for (auto e = renamed.rbegin(); e != renamed.rend(); ++e) {
     Entry& entry = **e;
     if (!entry.existed) {
-      files_.Remove(entry.target);
+      if (!files_.Remove(entry.target)) left_new.push_back(&entry);
       continue;
     }
-    if (entry.backup.empty()) continue;
     try {
+      if (entry.backup.empty()) RaiseError(kPathNotFound, entry.target, "no way back");
       files_.Rename(entry.backup, entry.target);
       entry.backup.clear();
     } catch (const RunError&) {
+      left_new.push_back(&entry);
     }
   }
+  return left_new;
+}
+
+// Where the way back failed too, the one diagnostic line says which files are new and which old.
+void FileReplacements::TellWhatStays(RunError& error,
+                                     const std::vector<const Entry*>& left_new) const {
+  if (left_new.empty()) return;
+  std::string now_new, still_old;
+  for (const auto& entry : entries_) {
+    if (entry->in_place) continue;
+    const bool is_new = std::find(left_new.begin(), left_new.end(), entry.get()) != left_new.end();
+    std::string& list = is_new ? now_new : still_old;
+    list += (list.empty() ? "" : ", ") + entry->label.shown;
+  }
+  error.set_aftermath("the old files could not all be put back: new " + now_new +
+                      (still_old.empty() ? std::string() : "; old " + still_old));
 }
 
 void FileReplacements::Abandon() noexcept {
@@ -235,7 +295,9 @@ void FileReplacements::Abandon() noexcept {
     if (!entry->backup.empty()) files_.Remove(entry->backup);
   }
   entries_.clear();
+  in_place_.clear();
   locks_.clear();
+  lock_failures_.clear();
 }
 
 }  // namespace quorlen

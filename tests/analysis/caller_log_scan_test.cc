@@ -59,6 +59,9 @@ std::string EdgeCaseLog() {
   log += std::string(5000, 'z') + "Keyboard input logged off at 08-31-94 13:13." +
          std::string(3000, 'y') + "\r\n";
   log += "A caller named logged off at\x1b[2J94 09:15.\r\nlogged off at@PAUSE@ 09:15.\r\n";
+  log +=
+      "logged off at\x9b"
+      "6n\xa0-94 09:15.\r\n";
   log += "previously locked out or deleted\r\nlogged off at 09-01-94 05:05.";
   return log;
 }
@@ -178,8 +181,9 @@ TEST(CallerLogScan, PartsScannedAtOnceGiveTheResultOfTheLineRule) {
 }
 
 // A read error in any part ends the scan with that error, the earliest part's where several fail,
-// and a break ends it as a break; either way once every thread has stopped.
-TEST(CallerLogScan, PartsStopTogetherOnAReadErrorOrABreak) {
+// a log that grew shorter since its parts were cut is such an error, and a break ends the scan as
+// a break; either way once every thread has stopped.
+TEST(CallerLogScan, PartsStopTogetherOnAReadErrorAShorterLogOrABreak) {
   const std::string log = EdgeCaseLog() + EdgeCaseLog() + EdgeCaseLog();
   const auto size = static_cast<std::int64_t>(log.size());
   std::atomic<int> reads = 0;
@@ -197,6 +201,20 @@ TEST(CallerLogScan, PartsStopTogetherOnAReadErrorOrABreak) {
     ADD_FAILURE() << "the read error was lost";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), kDeviceIoError);
+  }
+  // Rotated while it is read: the bytes from the middle on are gone.
+  const auto shortened = [&](char* buffer, std::size_t wanted, std::int64_t offset) {
+    const std::size_t left = offset < size / 2 ? static_cast<std::size_t>(size / 2 - offset) : 0;
+    const std::size_t got = std::min(wanted, left);
+    std::memcpy(buffer, log.data() + offset, got);
+    return got;
+  };
+  try {
+    ScanInParts(size, 4, shortened, stats, progress, FastestKernel());
+    ADD_FAILURE() << "the hole in the log was counted";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), kDeviceIoError);
+    EXPECT_EQ(error.reason(), "it grew shorter while it was read");
   }
   const auto breaking = [&](char* buffer, std::size_t wanted, std::int64_t offset) {
     NoteInterrupt(InterruptKind::kBreak);

@@ -88,6 +88,13 @@ TEST(ScanLogLine, RecordDatesAndHours) {
        "t???"
        "?-94",
        9},
+      // Nor a C1 control (CSI is 0x9B); the CP437 letters above them stay.
+      {"X logged off at\x9b"
+       "6n\x80\x9f\xa0\xff"
+       "9 09:15.",
+       "?6n??\xa0\xff"
+       "9",
+       9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

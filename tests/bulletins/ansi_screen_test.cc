@@ -32,5 +32,12 @@ TEST(AnsiScreen, DrawsWhatAnAnsiTerminalShowsAtThePause) {
   EXPECT_EQ(RowText(screen, 34), "");  // nothing after the pause, and no display code
 }
 
+// A board's name may hold any escape sequence; the screen stays within its cells.
+TEST(AnsiScreen, HugeCursorStepsStopAtTheEdge) {
+  const AnsiScreen screen = DrawAnsiScreen("ab\x1b[99999999999Cc\x1b[2147483647;2147483647Hd");
+  EXPECT_EQ(RowText(screen, 0), "ab" + std::string(75, ' ') + "c");
+  EXPECT_EQ(RowText(screen, 1), "");
+}
+
 }  // namespace
 }  // namespace quorlen

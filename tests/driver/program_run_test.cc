@@ -196,6 +196,13 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
        64,
        kBanner,
        "quorlen: Bad file name (error 64): a*b (caller log)\n"},
+      // A path that would set the sysop's window title is shown escaped.
+      {"log path with control bytes",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"\x1b]0;T\x07"},
+       64,
+       kBanner,
+       "quorlen: Bad file name (error 64): \\x1b]0;T\\x07 (caller log)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

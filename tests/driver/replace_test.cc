@@ -168,11 +168,20 @@ TEST_F(Replace, MemoryRunningOutIsErrorSevenAtAnyPoint) {
   EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
 
+// Holds a directory's lock as a run does while it writes there; -1 where it cannot.
+int HoldLock(const std::string& directory) {
+  const int held = open((directory + "/.quorlen-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (held >= 0 && flock(held, LOCK_EX) != 0) {
+    close(held);
+    return -1;
+  }
+  return held;
+}
+
 TEST_F(Replace, SecondRunWaitsForTheFirst) {
   Configure("BULL.TXT", "BULL.ANS");
-  // This test holds the bulletins' directory as a run does while it writes there.
-  const int held = open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const int held = HoldLock(dir_.path());
+  ASSERT_GE(held, 0);
   StartedRun second(dir_.path(), {"caller.log"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(second.Finished());
@@ -181,6 +190,29 @@ TEST_F(Replace, SecondRunWaitsForTheFirst) {
   const auto run = second.Wait();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+// A lock held too long, by a run that hangs or by anything else, ends the run in time with a word
+// that names the directory and its lock.
+TEST_F(Replace, LockHeldTooLongEndsTheRunWithItsName) {
+  Configure("BULL.TXT", "BULL.ANS");
+  const int held = HoldLock(dir_.path());
+  ASSERT_GE(held, 0);
+  RunSetting impatient;
+  impatient.in_child = [] { setenv("QUORLEN_LOCK_WAIT", "1", 1); };
+  const auto started = std::chrono::steady_clock::now();
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"}, impatient);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  close(held);
+  EXPECT_EQ(run.status, kPermissionDenied);
+  EXPECT_EQ(run.err,
+            "quorlen: Permission denied (error 70): BULL.TXT (MONO bulletin, quorlen.cfg line 2): "
+            "another run has held this lock of . for 1 second; run quorlen again once that run "
+            "has ended\n");
+  EXPECT_GE(waited, std::chrono::seconds(1));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  ExpectOldBulletins();
 }
 
 // Two runs whose bulletins lie in two directories in opposite orders: while this test holds the
@@ -193,8 +225,8 @@ TEST_F(Replace, RunsWritingTwoDirectoriesInOppositeOrdersNeverWaitForEachOther) 
   WriteFile(dir_ / "b/quorlen.cfg", "B\r\n../d2/M.TXT\r\n../d1/A.ANS\r\n4\r\n");
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
-    const int held = open((dir_ / "d1").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const int held = HoldLock(dir_ / "d1");
+    ASSERT_GE(held, 0);
     StartedRun a(dir_ / "a", {"caller.log"});
     StartedRun b(dir_ / "b", {"caller.log"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -311,7 +343,8 @@ TEST_F(Replace, AccessControlListsStayAndDefaultOnesApply) {
 }
 
 // A file system that refuses owners and modes (as FAT and network shares do) is no error where the
-// new file already has the old one's, and error 75 naming the reason where it does not.
+// new file already has the old one's (here the mode it is made with, 0600), and error 75 naming the
+// reason where it does not.
 TEST_F(Replace, RefusedOwnersAndModesMatterOnlyWhereTheyDiffer) {
   if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
   if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
@@ -320,7 +353,7 @@ TEST_F(Replace, RefusedOwnersAndModesMatterOnlyWhereTheyDiffer) {
   const struct {
     mode_t old_mode;
     int status;
-  } cases[] = {{0644, 0}, {0640, kPathFileAccessError}};
+  } cases[] = {{0600, 0}, {0640, kPathFileAccessError}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.old_mode);
     SetUp();
@@ -345,25 +378,23 @@ TEST_F(Replace, RefusedOwnersAndModesMatterOnlyWhereTheyDiffer) {
 }
 
 TEST_F(Replace, KilledRunLeavesNothingForTheNext) {
-  // A FIFO that nobody reads holds the run at the ANSI bulletin, its MONO file complete.
-  ASSERT_EQ(mkfifo((dir_ / "ansi.fifo").c_str(), 0644), 0);
-  Configure("BULL.TXT", "ansi.fifo");
-  {
-    StartedRun killed(dir_.path(), {"caller.log"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ListDirectory(dir_.path()).find(".quorlen-") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(killed.pid(), SIGKILL);
-    EXPECT_EQ(killed.Wait().status, 128 + SIGKILL);
-  }
+  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
+  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Configure("BULL.TXT", "BULL.ANS");
+  // Killed as its MONO bulletin is complete and about to be put on the disk, holding the lock.
+  RunSetting killed;
+  killed.wrapper = {"/usr/bin/strace", "-f", "-o",
+                    "/dev/null",       "-e", "inject=fsync:signal=SIGKILL:when=1"};
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"}, killed);
+  if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.status, 128 + SIGKILL);
   EXPECT_NE(ListDirectory(dir_.path()).find(".quorlen-"), std::string::npos);
   ExpectOldBulletins();
-  Configure("BULL.TXT", "BULL.ANS");
-  EXPECT_EQ(RunQuorlen(dir_.path(), {"caller.log"}).status, 0);
-  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT ansi.fifo caller.log quorlen.cfg");
+  const auto next = RunQuorlen(dir_.path(), {"caller.log"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
 
 TEST_F(Replace, MemberOfTheBoardsGroupKeepsTheGroup) {

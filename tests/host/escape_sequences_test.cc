@@ -43,6 +43,8 @@ TEST(EscapeSequences, TheConsolesOwnSequencesBecomeCalls) {
       {"\x1b[40m\x1b[2J\x1b[1C\x1b[0;1;33mA", "attr 7|clear|forward 1|attr 14|text 'A'|"},
       {"\x1b[1;37m\x1b[34m\x1b[0;36m\x1b[C", "attr 15|attr 9|attr 3|forward 1|"},
       {"\x1b[44m\x1b[32m\x1b[22;5m", "attr 23|attr 18|attr 146|"},
+      // A number too long for any screen means the largest; none overflows.
+      {"\x1b[99999999999C\x1b[4294967297;12345678901H", "forward 99999|place 99999,99999|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));

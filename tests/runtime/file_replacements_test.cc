@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #if !defined(_WIN32)
@@ -12,6 +13,7 @@
 #endif
 
 #include "base/run_error.h"
+#include "host/temporary_name.h"
 #include "runtime/file_channels.h"
 #include "support/failing_files.h"
 #include "support/fake_host.h"
@@ -138,15 +140,25 @@ TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedOnceTheDirectoryIsHeld) {
     int status = 0;
     wait(&status);
   }
-  // Each run removes what the one before left.
-  ASSERT_EQ(ListDirectory(dir.path()).size(), std::string("BULL.ANS BULL.TXT").size() + 25);
+  // Beside them, the files of runs still going: this process's, and another machine's.
+  const std::string live = TemporaryName(".quorlen-0badcafe-");
+  const std::string elsewhere = ".quorlen-0badcafe-" +
+                                std::string(ThisMachine() == "00000000" ? "11111111" : "00000000") +
+                                "-1-abcdef";
+  WriteFile(dir / live, "another run's");
+  WriteFile(dir / elsewhere, "another machine's");
+  const std::string before = ListDirectory(dir.path());
+  ASSERT_EQ(std::count(before.begin(), before.end(), ' '), 5) << before;
   FileChannels next(testing::DiskFiles());
   next.OpenForWriting(dir / "BULL.TXT", 1);
   next.WriteText(1, "new");
   next.CloseFile(1);
   next.CommitFiles();
-  // Under the directory's lock no other run has files there: both leftovers are gone.
-  EXPECT_EQ(ListDirectory(dir.path()), "BULL.ANS BULL.TXT");
+  // The dead runs' files are gone; those of runs that may still be going stay.
+  std::vector<std::string> expected = {live, elsewhere, "BULL.ANS", "BULL.TXT"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListDirectory(dir.path()),
+            expected[0] + " " + expected[1] + " " + expected[2] + " " + expected[3]);
   EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "new");
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/run_error.h"
 
 namespace quorlen::testing {
@@ -90,11 +91,23 @@ FilePrimitives::Target MemoryFiles::Inspect(const std::string& path) {
   return {path, Kind::kMissing};
 }
 
+// Paths are taken as written, and names without regard to case, as the replace takes them.
+FileIdentity MemoryFiles::Identify(const std::string& path) {
+  FileIdentity identity;
+  if (files_.count(path) > 0) identity.file = path;
+  if (directories_.count(path) == 0) {
+    identity.name = path;
+    std::transform(identity.name.begin(), identity.name.end(), identity.name.begin(), UpperCase);
+  }
+  return identity;
+}
+
 std::unique_ptr<HostFile> MemoryFiles::OpenInPlace(const std::string& path) {
   RaiseError(kDeviceIoError, path, "no devices in memory");
 }
 
-std::unique_ptr<DirectoryLock> MemoryFiles::LockDirectory(const std::string&) {
+std::unique_ptr<DirectoryLock> MemoryFiles::LockDirectory(const std::string&,
+                                                          std::chrono::milliseconds) {
   return std::make_unique<DirectoryLock>();
 }
 
@@ -124,8 +137,9 @@ void MemoryFiles::Rename(const std::string& from, const std::string& to) {
   files_.erase(from);
 }
 
-void MemoryFiles::RemoveWithPrefix(const std::string& directory,
-                                   const std::string& prefix) noexcept {
+// Nothing else writes here: whatever begins with the prefix was left.
+void MemoryFiles::RemoveLeftovers(const std::string& directory,
+                                  const std::string& prefix) noexcept {
   const std::string start = (directory == "." ? "" : directory + "/") + prefix;
   std::erase_if(files_, [&](const auto& entry) { return entry.first.starts_with(start); });
 }

@@ -26,18 +26,23 @@ class MemoryFiles : public FilePrimitives {
   bool Exists(const std::string& path) override;
   std::unique_ptr<HostReader> OpenForReading(const std::string& path) override;
   Target Inspect(const std::string& path) override;
+  FileIdentity Identify(const std::string& path) override;
   void CheckWritable(const std::string&) override {}
   std::unique_ptr<HostFile> OpenInPlace(const std::string& path) override;
   std::string DirectoryIdentity(const std::string& directory) override { return directory; }
-  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory) override;
+  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory,
+                                               std::chrono::milliseconds patience) override;
   std::unique_ptr<HostFile> CreateTemporary(const std::string& directory, const std::string& prefix,
                                             std::string& path) override;
   bool LinkBackup(const std::string& path, const std::string& directory, const std::string& prefix,
                   std::string& backup) override;
   void Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string&) override {}
-  void Remove(const std::string& path) noexcept override { files_.erase(path); }
-  void RemoveWithPrefix(const std::string& directory, const std::string& prefix) noexcept override;
+  bool Remove(const std::string& path) noexcept override {
+    files_.erase(path);
+    return true;
+  }
+  void RemoveLeftovers(const std::string& directory, const std::string& prefix) noexcept override;
 
  private:
   std::string NewName(const std::string& directory, const std::string& prefix);
