@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "base/run_error.h"
 #include "host/interrupt.h"
+#include "host/memory_reserve.h"
 
 namespace quorlen {
 
@@ -169,56 +171,111 @@ class PartQueue {
   std::vector<bool> done_;
 };
 
+// What the parts have given, taken in their order as one scan would give it.
+class PartsTaken {
+ public:
+  PartsTaken(CallStats& stats, ScanProgress& progress, const std::function<void()>& between_parts)
+      : stats_(stats), progress_(progress), between_parts_(between_parts) {}
+
+  // The first part not taken yet.
+  std::size_t next() const { return next_; }
+
+  // Shows what the part showed and adds what it counted; false once a byte 26 ended the data.
+  bool Take(const Part& part) {
+    Replay(part, progress_, start_shown_, end_date_);
+    if (between_parts_) between_parts_();
+    total_.Add(part.tally);
+    if (part.stats.start_found) {
+      if (!stats_.start_found) stats_.start_date = part.stats.start_date;
+      stats_.start_found = true;
+      stats_.end_date = part.stats.end_date;
+    }
+    ++next_;
+    return !part.ended_data;
+  }
+
+  void Finish() { total_.AddTo(stats_); }
+
+ private:
+  CallStats& stats_;
+  ScanProgress& progress_;
+  const std::function<void()>& between_parts_;
+  std::size_t next_ = 0;
+  bool start_shown_ = false;
+  std::string end_date_;
+  ScanTally total_;
+};
+
+// The parts on `threads` threads at once, taken in order as they are done.
+void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_at,
+                const CandidateKernel& kernel, const ScanTables& tables, PartsTaken& taken) {
+  PartQueue queue(cut);
+  std::vector<std::jthread> workers;
+  // Every thread is joined before this scope is left, however it is left.
+  struct StopAll {
+    PartQueue& queue;
+    ~StopAll() { queue.Stop(); }
+  } stop_all{queue};
+  for (int t = 0; t < threads; ++t) {
+    try {
+      workers.emplace_back([&queue, &read_at, &kernel, &tables] {
+        const GiveWayWhenMemoryRunsOut give_way;
+        while (Part* part = queue.Take()) {
+          ScanPart(*part, read_at, kernel, tables, queue.stopping());
+          queue.Done(*part);
+        }
+      });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those there are take every part
+    }
+  }
+  while (taken.next() < cut.size()) {
+    Part& part = cut[taken.next()];
+    if (workers.empty()) {
+      ScanPart(part, read_at, kernel, tables, queue.stopping());
+    } else {
+      queue.WaitFor(taken.next());
+    }
+    if (part.failure) std::rethrow_exception(part.failure);
+    CheckForInterrupt();
+    if (!taken.Take(part)) break;
+  }
+}
+
+// The parts not taken yet, one after another on this thread alone, each scanned afresh.
+void ScanInTurn(std::vector<Part>& cut, const ReadAtFunction& read_at,
+                const CandidateKernel& kernel, const ScanTables& tables, PartsTaken& taken) {
+  const std::atomic<bool> never_stop = false;
+  while (taken.next() < cut.size()) {
+    Part& part = cut[taken.next()];
+    const std::int64_t begin = part.begin, end = part.end;
+    part = Part();
+    part.begin = begin;
+    part.end = end;
+    ScanPart(part, read_at, kernel, tables, never_stop);
+    if (part.failure) std::rethrow_exception(part.failure);
+    CheckForInterrupt();
+    if (!taken.Take(part)) break;
+  }
+}
+
 }  // namespace
 
 void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, CallStats& stats,
                  ScanProgress& progress, const CandidateKernel& kernel,
                  const std::function<void()>& between_parts, const ScanTables& tables) {
   std::vector<Part> cut = CutIntoParts(size, threads * kPartsPerThread, read_at);
-  PartQueue queue(cut);
-  ScanTally total;
-  {
-    std::vector<std::jthread> workers;
-    // Every thread is joined before this scope is left, however it is left.
-    struct StopAll {
-      PartQueue& queue;
-      ~StopAll() { queue.Stop(); }
-    } stop_all{queue};
-    for (int t = 0; t < threads; ++t) {
-      try {
-        workers.emplace_back([&queue, &read_at, &kernel, &tables] {
-          while (Part* part = queue.Take()) {
-            ScanPart(*part, read_at, kernel, tables, queue.stopping());
-            queue.Done(*part);
-          }
-        });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those there are take every part
-      }
-    }
-    bool start_shown = false;
-    std::string end_date;
-    for (std::size_t p = 0; p < cut.size(); ++p) {
-      if (workers.empty()) {
-        ScanPart(cut[p], read_at, kernel, tables, queue.stopping());
-      } else {
-        queue.WaitFor(p);
-      }
-      Part& part = cut[p];
-      if (part.failure) std::rethrow_exception(part.failure);
-      CheckForInterrupt();
-      Replay(part, progress, start_shown, end_date);
-      if (between_parts) between_parts();
-      total.Add(part.tally);
-      if (part.stats.start_found) {
-        if (!stats.start_found) stats.start_date = part.stats.start_date;
-        stats.start_found = true;
-        stats.end_date = part.stats.end_date;
-      }
-      if (part.ended_data) break;
-    }
+  PartsTaken taken(stats, progress, between_parts);
+  try {
+    ScanAtOnce(cut, threads, read_at, kernel, tables, taken);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out for the threads. They have ended, and their memory is free again: the rest
+    // is scanned a part at a time on this thread, in about the memory of one pass, so that a run
+    // in parts never fails where one pass would not.
+    RenewMemoryReserve();
+    ScanInTurn(cut, read_at, kernel, tables, taken);
   }
-  total.AddTo(stats);
+  taken.Finish();
 }
 
 }  // namespace quorlen

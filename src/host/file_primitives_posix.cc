@@ -613,11 +613,14 @@ class PosixFilePrimitives : public FilePrimitives {
 
   bool LinkBackup(const std::string& path, const std::string& directory, const std::string& prefix,
                   std::string& backup) override {
+    // A file that another run replaces at that moment has no names left to link to, and the
+    // kernel says ENOENT while its path already names the new one: a second try finds that.
+    int vanished = 0;
     for (;;) {
       backup = Join(directory, TemporaryName(prefix));
       if (Retrying([&] { return link(path.c_str(), backup.c_str()); }) == 0) return true;
       const int error = errno;
-      if (error == EEXIST) continue;
+      if (error == EEXIST || (error == ENOENT && ++vanished < 8)) continue;
       backup.clear();
       if (error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK ||
           error == ENOSYS) {

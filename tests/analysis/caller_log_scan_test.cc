@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "base/run_error.h"
@@ -229,6 +231,37 @@ TEST(CallerLogScan, PartsStopTogetherOnAReadErrorAShorterLogOrABreak) {
     EXPECT_EQ(interrupt.kind, InterruptKind::kBreak);
   }
   ClearInterrupt();
+}
+
+// Threads that run out of memory give their parts back: the run scans what is left itself, part
+// by part, and gives what one scan gives.
+TEST(CallerLogScan, PartsWhoseThreadsRunOutOfMemoryAreScannedAgainInTurn) {
+  std::string log;
+  for (int i = 0; i < 6; ++i) log += EdgeCaseLog();
+  const Result expected = LineByLine(log);
+  const auto size = static_cast<std::int64_t>(log.size());
+  const std::thread::id run = std::this_thread::get_id();
+  // Two threads run out, each in its own part of the log: the first read past a third, and the
+  // first past two thirds.
+  std::atomic<bool> first_out = false, second_out = false;
+  const auto running_out = [&](char* buffer, std::size_t wanted, std::int64_t offset) {
+    if (std::this_thread::get_id() != run) {
+      if (offset > size / 3 && offset < size * 2 / 3 && !first_out.exchange(true)) {
+        throw std::bad_alloc();
+      }
+      if (offset > size * 2 / 3 && !second_out.exchange(true)) throw std::bad_alloc();
+    }
+    const std::size_t got = std::min<std::size_t>(wanted, log.size() - offset);
+    std::memcpy(buffer, log.data() + offset, got);
+    return got;
+  };
+  Result result;
+  RecordingProgress progress(true);
+  ScanInParts(size, 4, running_out, result.stats, progress, FastestKernel());
+  progress.Close();
+  result.events = progress.events;
+  EXPECT_TRUE(first_out);
+  EXPECT_EQ(result, expected);
 }
 
 TEST(CallerLogScan, PhrasesAddedToTheTableAreCountedAsTheLineRuleCountsThem) {

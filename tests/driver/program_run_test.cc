@@ -566,6 +566,120 @@ TEST_F(ProgramRun, WebOutputThatCannotBeWrittenLeavesEveryOldFile) {
   EXPECT_TRUE(ReadFile(dir_ / "BULL.ANS").starts_with("\x1b@CLS@\r\n"));
 }
 
+// An output that names an input, or an output before it, by any spelling or link, is refused before
+// the scan, and every file stays as it was: above all the caller log, which nothing can rebuild.
+TEST(ProgramRunOutputs, OutputThatNamesAnotherFileIsRefusedBeforeTheScan) {
+  const std::string refused = "quorlen: Bad file name or number (error 52): ";
+  const std::string own_path = "; give it a path of its own\n";
+  const std::string cfg = "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n";
+  const struct {
+    std::string name;
+    std::string config;
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+    {"the log",
+     cfg,
+     {"--html", "CALLER.LOG", "CALLER.LOG"},
+     refused + "CALLER.LOG (HTML page, --html): it names the same file as CALLER.LOG (caller log)" +
+         own_path},
+    {"the log, spelled otherwise",
+     cfg,
+     {"-q", "--html=./CALLER.LOG", "CALLER.LOG"},
+     refused +
+         "./CALLER.LOG (HTML page, --html): it names the same file as CALLER.LOG (caller "
+         "log)" +
+         own_path},
+    {"the log in small letters",
+     cfg,
+     {"--json", "caller.log", "CALLER.LOG"},
+     refused + "caller.log (JSON file, --json): it names the same file as CALLER.LOG (caller log)" +
+         own_path},
+    {"the log found as DOS finds it",
+     cfg,
+     {"--json", "CALLER.LOG", "Caller.Log"},
+     refused + "CALLER.LOG (JSON file, --json): it names the same file as Caller.Log (caller log)" +
+         own_path},
+#if !defined(_WIN32)
+    {"a link to the log",
+     cfg,
+     {"--html", "LINK", "CALLER.LOG"},
+     refused + "LINK (HTML page, --html): it names the same file as CALLER.LOG (caller log)" +
+         own_path},
+#endif
+    {"the configuration",
+     cfg,
+     {"--json", "quorlen.cfg", "CALLER.LOG"},
+     refused + "quorlen.cfg (JSON file, --json): it names the same file as quorlen.cfg" + own_path},
+    {"a bulletin",
+     cfg,
+     {"--html", "bull.txt", "CALLER.LOG"},
+     refused +
+         "bull.txt (HTML page, --html): it names the same file as BULL.TXT (MONO bulletin, "
+         "quorlen.cfg line 2)" +
+         own_path},
+    {"the other output",
+     cfg,
+     {"--html", "same", "--json", "same", "CALLER.LOG"},
+     refused + "same (JSON file, --json): it names the same file as same (HTML page, --html)" +
+         own_path},
+    {"the other output, not there yet, in capitals",
+     cfg,
+     {"--html", "NEW.OUT", "--json", "./new.out", "CALLER.LOG"},
+     refused +
+         "./new.out (JSON file, --json): it names the same file as NEW.OUT (HTML page, "
+         "--html)" +
+         own_path},
+    {"a bulletin that names the log",
+     "Example\r\ncaller.log\r\nBULL.ANS\r\n4\r\n",
+     {"CALLER.LOG"},
+     refused +
+         "caller.log (MONO bulletin, quorlen.cfg line 2): it names the same file as "
+         "CALLER.LOG (caller log)" +
+         own_path},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "quorlen.cfg", c.config);
+    WriteFile(dir / "CALLER.LOG", kLog);
+    WriteFile(dir / "BULL.TXT", "old mono");
+    WriteFile(dir / "same", "old page");
+#if !defined(_WIN32)
+    ASSERT_EQ(symlink("CALLER.LOG", (dir / "LINK").c_str()), 0);
+#endif
+    const std::string before = ListDirectory(dir.path());
+    const auto run = RunQuorlen(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 52);
+    EXPECT_EQ(run.err, c.err);
+    // The banner, and not a line read.
+    EXPECT_TRUE(run.out == kBanner || run.out.empty()) << run.out;
+    EXPECT_EQ(ReadFile(dir / "CALLER.LOG"), kLog);
+    EXPECT_EQ(ReadFile(dir / "quorlen.cfg"), c.config);
+    EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "old mono");
+    EXPECT_EQ(ReadFile(dir / "same"), "old page");
+    EXPECT_EQ(ListDirectory(dir.path()), before);
+  }
+}
+
+// A path that ends in a separator names a directory: a file of that name is not replaced.
+TEST_F(ProgramRun, OutputPathEndingInASeparatorIsNoFile) {
+  Configure();
+  OldBulletins();
+  WriteFile(dir_ / "caller.log", kLog);
+  WriteFile(dir_ / "p.html", "old page");
+  const auto run = Run({"--html", "p.html/", "caller.log"});
+  EXPECT_NE(run.status, 0);
+#if !defined(_WIN32)
+  EXPECT_EQ(run.err,
+            "quorlen: Path not found (error 76): p.html/ (HTML page, --html): Not a directory; "
+            "create the directory or correct that line\n");
+#endif
+  EXPECT_EQ(ReadFile(dir_ / "p.html"), "old page");
+  ExpectOldBulletins();
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log p.html quorlen.cfg");
+}
+
 // Two names whose temporary files share a prefix are two files, each with its own bulletin.
 TEST_F(ProgramRun, NamesWhoseNewFilesShareAPrefixAreTwoFiles) {
   WriteFile(dir_ / "caller.log", kLog);

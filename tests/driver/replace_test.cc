@@ -9,11 +9,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "base/run_error.h"
@@ -178,6 +180,68 @@ int HoldLock(const std::string& directory) {
   return held;
 }
 
+// Read in parts by many threads under a limit of memory, a log gives what one pass gives at that
+// limit: the same bulletins, or error 7 told in one line; never an abort.
+TEST_F(Replace, ThreadsUnderAMemoryLimitFailOnlyWhereOnePassFails) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
+  if (testing::Emulated()) GTEST_SKIP() << "an emulator needs more address space";
+  Configure("BULL.TXT", "BULL.ANS");
+  // Large enough to be read in five parts at once.
+  std::string log;
+  while (log.size() < (40u << 20)) log += kLog;
+  WriteFile(dir_ / "caller.log", log);
+  const auto run_at = [&](rlim_t kib, const char* threads) {
+    RunSetting limited;
+    limited.in_child = [kib, threads] {
+      setenv("QUORLEN_THREADS", threads, 1);
+      const rlimit limit{kib * 1024, kib * 1024};
+      setrlimit(RLIMIT_AS, &limit);
+    };
+    auto run = RunQuorlen(dir_.path(), {"-q", "caller.log"}, limited);
+    run.out = run.status == 0 ? ReadFile(dir_ / "BULL.TXT") + ReadFile(dir_ / "BULL.ANS") : "";
+    return run;
+  };
+  int both_ways = 0;
+  for (rlim_t kib = 4000; kib <= 90000; kib += 2000) {
+    SCOPED_TRACE(kib);
+    const auto one_pass = run_at(kib, "1");
+    if (one_pass.status == 127) continue;  // too little for the program to be loaded at all
+    const auto threaded = run_at(kib, "8");
+    EXPECT_EQ(threaded.status, one_pass.status) << threaded.err;
+    EXPECT_TRUE(threaded.out == one_pass.out) << "the bulletins differ";
+    if (threaded.status != 0) {
+      EXPECT_TRUE(threaded.err.starts_with("quorlen: Out of memory (error 7)")) << threaded.err;
+      EXPECT_EQ(std::count(threaded.err.begin(), threaded.err.end(), '\n'), 1) << threaded.err;
+    }
+    both_ways += one_pass.status == 0 ? 1 : 0;
+  }
+  EXPECT_GT(both_ways, 0);
+}
+
+// A log that grows shorter while it is read in parts (rotated, say) would leave a hole in the
+// figures: the run ends with that error, and the old bulletins stay.
+TEST_F(Replace, LogThatGrowsShorterWhileReadInPartsKeepsTheOldBulletins) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
+  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Configure("BULL.TXT", "BULL.ANS");
+  std::string log;
+  while (log.size() < (40u << 20)) log += kLog;
+  WriteFile(dir_ / "caller.log", log);
+  RunSetting shortened;
+  shortened.in_child = [] { setenv("QUORLEN_THREADS", "4", 1); };
+  shortened.wrapper = {"/usr/bin/strace", "-f", "-o",
+                       "/dev/null",       "-e", "inject=pread64:retval=0:when=12"};
+  const auto run = RunQuorlen(dir_.path(), {"-q", "caller.log"}, shortened);
+  if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.status, kDeviceIoError);
+  EXPECT_EQ(
+      run.err,
+      "quorlen: Device I/O error (error 57): caller.log (caller log): it grew shorter while it "
+      "was read; run quorlen again once nothing cuts it\n");
+  ExpectOldBulletins();
+}
+
 TEST_F(Replace, SecondRunWaitsForTheFirst) {
   Configure("BULL.TXT", "BULL.ANS");
   const int held = HoldLock(dir_.path());
@@ -213,6 +277,32 @@ TEST_F(Replace, LockHeldTooLongEndsTheRunWithItsName) {
   EXPECT_GE(waited, std::chrono::seconds(1));
   EXPECT_LT(waited, std::chrono::seconds(10));
   ExpectOldBulletins();
+}
+
+// Where the file system gives no lock (some network shares), runs at once still never remove each
+// other's new files, and each ends with both its bulletins in place: a file is left over only
+// when the run that made it has ended.
+TEST_F(Replace, RunsWithoutLocksLeaveEachOthersFilesAlone) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
+  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Configure("BULL.TXT", "BULL.ANS");
+  RunSetting lockless;
+  lockless.wrapper = {"/usr/bin/strace", "-f", "-o",
+                      "/dev/null",       "-e", "inject=flock:error=ENOLCK"};
+  std::vector<std::unique_ptr<StartedRun>> runs;
+  for (int k = 0; k < 24; ++k) {
+    runs.push_back(std::make_unique<StartedRun>(
+        dir_.path(), std::vector<std::string>{"-q", "caller.log"}, lockless));
+  }
+  for (auto& started : runs) {
+    const auto run = started->Wait();
+    if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+  EXPECT_TRUE(ReadFile(dir_ / "BULL.ANS").starts_with("\x1b@CLS@\r\n"));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
 
 // Two runs whose bulletins lie in two directories in opposite orders: while this test holds the
@@ -308,6 +398,22 @@ TEST_F(Replace, FatDriveGetsBothBulletinsAndKeepsBothOldOnesWhenTheSecondRenameF
   EXPECT_EQ(ListDirectory(drive), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
 
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What getfacl says of a file's access ACL, an entry a line, with its effective rights.
+std::string AclOf(const std::string& path) {
+  std::string entries;
+  FILE* acl = popen(("getfacl -cpn " + path + " 2>/dev/null").c_str(), "r");
+  if (acl == nullptr) return entries;
+  char line[256];
+  while (std::fgets(line, sizeof line, acl) != nullptr) entries += line;
+  pclose(acl);
+  return entries;
+}
+
 // What getfacl says of a file's named users, one "user:ID:PERMISSIONS" a line.
 std::string NamedUserEntries(const std::string& path) {
   std::string entries;
@@ -340,6 +446,40 @@ TEST_F(Replace, AccessControlListsStayAndDefaultOnesApply) {
   EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
   EXPECT_EQ(NamedUserEntries(dir_ / "BULL.TXT"), "user:41002:r--\n");
   EXPECT_EQ(NamedUserEntries(dir_ / "new/BULL.ANS"), "user:41002:r--\n");
+  // Exactly what any program's new file there gets, though it was its user's alone till complete.
+  const mode_t kept = umask(077);
+  close(open((dir_ / "new/ORDINARY").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+  umask(kept);
+  EXPECT_EQ(AclOf(dir_ / "new/BULL.ANS"), AclOf(dir_ / "new/ORDINARY"));
+  EXPECT_EQ(ModeOf(dir_ / "new/BULL.ANS"), ModeOf(dir_ / "new/ORDINARY"));
+}
+
+// A new bulletin is its user's alone until its permissions are given, even under umask 000: no
+// reader can keep a descriptor that writes into it once it is in place. It then has what any new
+// file there has, or what the file it replaces had.
+TEST_F(Replace, NewFilesAreTheirUsersAloneUntilGivenTheirPermissions) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
+  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  chmod((dir_ / "BULL.TXT").c_str(), 0644);
+  std::filesystem::remove(dir_ / "BULL.ANS");
+  Configure("BULL.TXT", "BULL.ANS");
+  RunSetting open_to_all;
+  open_to_all.in_child = [] { umask(0); };
+  open_to_all.wrapper = {"/usr/bin/strace", "-f", "-o", dir_ / "trace", "-e", "trace=openat"};
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"}, open_to_all);
+  if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string trace = ReadFile(dir_ / "trace");
+  std::size_t made = 0;
+  for (std::size_t at = 0; (at = trace.find("O_CREAT", at)) != std::string::npos; ++at) {
+    const std::string call = trace.substr(at, trace.find('\n', at) - at);
+    EXPECT_NE(call.find(", 0600)"), std::string::npos) << call;
+    ++made;
+  }
+  EXPECT_GE(made, 2u);
+  EXPECT_EQ(ModeOf(dir_ / "BULL.TXT"), 0644u);
+  EXPECT_EQ(ModeOf(dir_ / "BULL.ANS"), 0666u);
 }
 
 // A file system that refuses owners and modes (as FAT and network shares do) is no error where the
@@ -443,6 +583,106 @@ TEST_F(Replace, DirectoryThatRefusesNewFilesIsNamed) {
             "line 2): Permission denied; the new bulletin is made beside the old one, so its "
             "directory (bull) must be writable\n");
   EXPECT_EQ(ReadFile(dir_ / "bull/S.TXT"), "old");
+}
+
+// Runs `step` as another user in a child process; whether it did so.
+bool AsUser(uid_t user, const std::function<bool()>& step) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const gid_t groups[] = {static_cast<gid_t>(user)};
+    if (setgroups(1, groups) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
+    _exit(step() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a folder that others may write, what another user put there to be followed or written, a
+// link or a FIFO, is refused: a root run must not be led to replace any file of the system. The
+// run's own links, and the folder owner's, are followed as ever.
+TEST_F(Replace, WhatAnotherUserPlantedInASharedFolderIsRefused) {
+  if (const std::string why = WhyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  constexpr uid_t kNeighbour = 41001;
+  std::filesystem::create_directory(dir_ / "shared");
+  std::filesystem::create_directory(dir_ / "system");
+  chmod((dir_ / "shared").c_str(), 01777);
+  chmod(dir_.path().c_str(), 0755);
+  WriteFile(dir_ / "system/profile", "system file");
+  const std::string victim = dir_ / "system/profile";
+  ASSERT_TRUE(AsUser(kNeighbour, [&] {
+    return symlink(victim.c_str(), (dir_ / "shared/S.TXT").c_str()) == 0 &&
+           mkfifo((dir_ / "shared/S.ANS").c_str(), 0666) == 0;
+  }));
+  const struct {
+    const char* mono;
+    const char* ansi;
+    std::string err;
+  } cases[] = {
+      {"shared/S.TXT", "BULL.ANS",
+       "quorlen: Path/File access error (error 75): shared/S.TXT (MONO bulletin, quorlen.cfg line "
+       "2): shared/S.TXT is a symbolic link of user 41001 in a directory that others may write; "
+       "one "
+       "that neither you nor the directory's owner made is not followed\n"},
+      {"BULL.TXT", "shared/S.ANS",
+       "quorlen: Path/File access error (error 75): shared/S.ANS (ANSI bulletin, quorlen.cfg line "
+       "3): shared/S.ANS is a FIFO of user 41001 in a directory that others may write; one that "
+       "neither you nor the directory's owner made is not written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mono);
+    Configure(c.mono, c.ansi);
+    const auto run = RunQuorlen(dir_.path(), {"caller.log"});
+    EXPECT_EQ(run.status, kPathFileAccessError);
+    // The password file may name the user.
+    EXPECT_EQ(run.err.substr(0, 100), c.err.substr(0, 100));
+    EXPECT_NE(run.err.find("in a directory that others may write; one that neither you nor"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(victim), "system file");
+    ExpectOldBulletins();
+    EXPECT_EQ(ListDirectory(dir_ / "system"), "profile");
+  }
+  // The run's own link in the same folder leads where it points.
+  std::filesystem::create_directory(dir_ / "mine");
+  ASSERT_EQ(symlink((dir_ / "mine/M.TXT").c_str(), (dir_ / "shared/OWN.TXT").c_str()), 0);
+  Configure("shared/OWN.TXT", "BULL.ANS");
+  const auto own = RunQuorlen(dir_.path(), {"caller.log"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "mine/M.TXT")));
+}
+
+// A user who may read a bulletin folder but not write it cannot hold the lock of its runs: the
+// directory itself is no lock any more, and the lock file is its writers' alone.
+TEST_F(Replace, ReaderOfTheFolderCannotHoldItsLock) {
+  if (const std::string why = WhyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  chmod(dir_.path().c_str(), 0755);
+  Configure("BULL.TXT", "BULL.ANS");
+  // A lock file as a killed run leaves it, for the reader to find.
+  const int left = HoldLock(dir_.path());
+  ASSERT_GE(left, 0);
+  close(left);
+  const std::string directory = dir_.path();
+  const pid_t reader = fork();
+  if (reader == 0) {
+    if (setgid(41001) != 0 || setuid(41001) != 0) _exit(126);
+    const int folder = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    const int lock = open((directory + "/.quorlen-lock").c_str(), O_RDONLY);
+    if (folder < 0 || flock(folder, LOCK_EX) != 0 || lock >= 0) _exit(1);
+    pause();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  RunSetting impatient;
+  impatient.in_child = [] { setenv("QUORLEN_LOCK_WAIT", "5", 1); };
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"}, impatient);
+  kill(reader, SIGKILL);
+  int status = 0;
+  waitpid(reader, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the reader could not lock the folder, or opened its lock";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
 }
 
 TEST_F(Replace, InterruptedSystemCallsAreMadeAgain) {
