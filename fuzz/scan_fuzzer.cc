@@ -1,14 +1,57 @@
 // Arbitrary bytes as a caller log: the fast scan, with every kernel this machine runs and blocks
 // of several sizes, and in parts by threads, must give what the line rule gives (ReadLine and
-// ScanLogLine), every counter, hour, date and line count alike.
+// ScanLogLine), every counter, hour, date and line count alike; also where a thread runs out of
+// memory midway. Read in parts, a log that grows shorter meanwhile must end the scan with an
+// error, unless a byte 26 ended its data before.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
+#include <thread>
 
+#include "base/run_error.h"
 #include "support/scan_results.h"
 
+namespace {
+
+using namespace quorlen;
+
+// The log read at offsets as `read` hands it over: up to `kept` bytes, and memory running out on
+// the threads of the scan at the first read past `out_of_memory_at`.
+struct ReadLog {
+  const std::string& log;
+  std::size_t kept;
+  std::size_t out_of_memory_at;
+  std::thread::id run = std::this_thread::get_id();
+  std::atomic<bool> ran_out = false;
+
+  std::size_t operator()(char* buffer, std::size_t size, std::int64_t offset) {
+    const auto at = static_cast<std::size_t>(offset);
+    if (std::this_thread::get_id() != run && at >= out_of_memory_at && !ran_out.exchange(true)) {
+      throw std::bad_alloc();
+    }
+    if (at >= kept) return 0;
+    const std::size_t got = std::min(size, kept - at);
+    std::memcpy(buffer, log.data() + at, got);
+    return got;
+  }
+};
+
+testing::ScanResult ScanParts(ReadLog& read, int threads) {
+  testing::ScanResult result;
+  RecordingProgress progress(true);
+  ScanInParts(static_cast<std::int64_t>(read.log.size()), threads, std::ref(read), result.stats,
+              progress, FastestKernel());
+  progress.Close();
+  result.events = progress.events;
+  return result;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace quorlen;
   const std::string log(reinterpret_cast<const char*>(data), size);
   const testing::ScanResult expected = testing::LineByLine(log);
   for (const CandidateKernel& kernel : CandidateKernels()) {
@@ -23,5 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Cut into as many parts as the input chooses.
   const int parts = 2 + (size == 0 ? 0 : data[0] % 7);
   if (!(testing::InParts(log, parts, FastestKernel()) == expected)) std::abort();
+  // A thread out of memory where the input chooses.
+  const std::size_t chosen_at = size < 2 ? 0 : size * data[1] / 256;
+  ReadLog running_out{log, size, chosen_at};
+  if (!(ScanParts(running_out, parts) == expected)) std::abort();
+  // Shorter than it was, from where the input chooses.
+  if (chosen_at < size) {
+    ReadLog shortened{log, chosen_at, size};
+    const bool ended_before = log.find('\x1a') < chosen_at;
+    try {
+      if (!(ScanParts(shortened, parts) == expected) || !ended_before) std::abort();
+    } catch (const RunError& error) {
+      if (ended_before || error.number() != kDeviceIoError) std::abort();
+    }
+  }
   return 0;
 }

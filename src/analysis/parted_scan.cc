@@ -97,24 +97,27 @@ void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& 
               const ScanTables& tables, const std::atomic<bool>& stop) {
   try {
     CallerLogScan scan(part.stats, part.progress, kernel, tables);
-    for (std::int64_t at = part.begin; at < part.end && !scan.done();) {
+    std::int64_t at = part.begin;
+    while (at < part.end && !scan.done()) {
       if (stop.load(std::memory_order_relaxed)) return;
       CheckForInterrupt();
       const std::span<char> space = scan.Space();
       const auto wanted =
           static_cast<std::size_t>(std::min<std::int64_t>(part.end - at, space.size()));
       const std::size_t got = read_at(space.data(), wanted, at);
-      // A part is the bytes between its cuts: one that ends early would leave a hole in the log,
-      // not a shorter log, so a log cut while it is read (rotated, say) counts nothing.
-      if (got == 0) {
-        RaiseError(kDeviceIoError, {}, "it grew shorter while it was read",
-                   "run quorlen again once nothing cuts it");
-      }
+      if (got == 0) break;
       scan.Scan(got);
       at += static_cast<std::int64_t>(got);
     }
     scan.Finish(&part.tally);
     part.ended_data = scan.done();
+    // A part is the bytes between its cuts: one that ends early would leave a hole in the log, not
+    // a shorter log, so a log cut while it is read (rotated, say) counts nothing, unless a byte 26
+    // ended its data before the cut.
+    if (at < part.end && !part.ended_data) {
+      RaiseError(kDeviceIoError, {}, "it grew shorter while it was read",
+                 "run quorlen again once nothing cuts it");
+    }
   } catch (...) {
     part.failure = std::current_exception();
   }

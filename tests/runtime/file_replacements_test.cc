@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -163,6 +164,45 @@ TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedOnceTheDirectoryIsHeld) {
 }
 
 #endif  // !defined(_WIN32)
+
+// Renames that fail from the n-th on, the way back's among them.
+class FailingRenames : public ForwardingFilePrimitives {
+ public:
+  FailingRenames(FilePrimitives& target, int from)
+      : ForwardingFilePrimitives(target), from_(from) {}
+
+ private:
+  void Before(const char* step) override {
+    if (std::string_view(step) == "Rename" && ++renames_ >= from_) {
+      RaiseError(kInjected, "injected", "rename");
+    }
+  }
+  int from_;
+  int renames_ = 0;
+};
+
+// Where putting the old files back fails too, the one line says which files are new and which old.
+TEST(FileReplacements, SecondFaultOnTheWayBackIsToldWhole) {
+  TempDir dir;
+  WriteFile(dir / "BULL.TXT", "old mono");
+  WriteFile(dir / "BULL.ANS", "old ansi");
+  FailingRenames files(testing::DiskFiles(), 2);
+  FileChannels channels(files);
+  try {
+    channels.OpenForWriting(dir / "BULL.TXT", 1);
+    channels.CloseFile(1);
+    channels.OpenForWriting(dir / "BULL.ANS", 1);
+    channels.CloseFile(1);
+    channels.CommitFiles();
+    ADD_FAILURE() << "the failing rename was lost";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.aftermath(), "the old files could not all be put back: new " +
+                                     dir / "BULL.TXT" + "; old " + dir / "BULL.ANS");
+  }
+  channels.CloseAllFiles();
+  EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "");
+  EXPECT_EQ(ReadFile(dir / "BULL.ANS"), "old ansi");
+}
 
 TEST(FileReplacements, OneDirectoryWrittenAsTwoPathsIsLockedOnce) {
   TempDir dir;

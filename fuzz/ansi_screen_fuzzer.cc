@@ -1,0 +1,48 @@
+// Arbitrary bytes as an ANSI bulletin (a board's name may hold any escape sequence): the screen it
+// draws stays within its cells whatever numbers its sequences carry (the sanitizers watch every
+// sum), and the sequences handed over a byte at a time ask for what they ask for at once.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "bulletins/ansi_screen.h"
+#include "host/escape_sequences.h"
+
+namespace {
+
+// Every call written down; text handed over in pieces is written down as one.
+struct Calls : quorlen::EscapeSequences::Listener {
+  void Text(std::string_view text) override {
+    if (!in_text) log += "T";
+    log += text;
+    in_text = true;
+  }
+  void PlaceCursor(int row, int column) override {
+    Other("P" + std::to_string(row) + "," + std::to_string(column));
+  }
+  void MoveCursorForward(int columns) override { Other("F" + std::to_string(columns)); }
+  void ClearScreen() override { Other("C"); }
+  void SetAttribute(int attribute) override { Other("A" + std::to_string(attribute)); }
+  void Other(const std::string& call) {
+    log += "|" + call + "|";
+    in_text = false;
+  }
+  std::string log;
+  bool in_text = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quorlen;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  DrawAnsiScreen(bytes);
+  Calls whole, piecewise;
+  EscapeSequences at_once(whole);
+  at_once.Feed(bytes);
+  EscapeSequences bytewise(piecewise);
+  for (const char byte : bytes) bytewise.Feed(std::string_view(&byte, 1));
+  if (whole.log != piecewise.log) std::abort();
+  return 0;
+}
