@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "runtime/file_channels.h"
@@ -89,6 +90,27 @@ TEST(Win32Files, ReadOnlyBulletinAndMissingDirectoryAreRefused) {
   EXPECT_EQ(ErrorOf([&] { files.OpenForReading(dir / "missing.log", 1); }), kFileNotFound);
   SetFileAttributesW(std::filesystem::path(dir / "BULL.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "old");
+}
+
+// Another run that holds a bulletin folder's lock too long ends this one in time, with a word that
+// names the lock.
+TEST(Win32Files, LockHeldTooLongIsPermissionDenied) {
+  TempDir dir;
+  const HANDLE other = CreateFileW(std::filesystem::path(dir / ".quorlen-lock").c_str(),
+                                   GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    testing::DiskFiles().LockDirectory(dir.path(), std::chrono::seconds(1));
+    ADD_FAILURE() << "the lock was had twice";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), kPermissionDenied);
+    EXPECT_EQ(error.reason(), "another run has held this lock of " + dir.path() + " for 1 second");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  CloseHandle(other);
+  EXPECT_NE(testing::DiskFiles().LockDirectory(dir.path(), std::chrono::seconds(1)), nullptr);
 }
 
 }  // namespace
