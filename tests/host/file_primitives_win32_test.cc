@@ -96,9 +96,9 @@ TEST(Win32Files, ReadOnlyBulletinAndMissingDirectoryAreRefused) {
 // names the lock.
 TEST(Win32Files, LockHeldTooLongIsPermissionDenied) {
   TempDir dir;
-  const HANDLE other = CreateFileW(std::filesystem::path(dir / ".quorlen-lock").c_str(),
-                                   GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE other =
+      CreateFileW(std::filesystem::path(dir / ".quorlen-lock").c_str(), GENERIC_WRITE | DELETE, 0,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   const auto started = std::chrono::steady_clock::now();
   try {
