@@ -116,6 +116,29 @@ TEST_F(Replace, DevicesAndFifosAreWrittenInPlace) {
   EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
 }
 
+// A FIFO that waits for its reader is opened before any lock is taken: another run writing the same
+// folder meanwhile is not held up.
+TEST_F(Replace, FifoWaitingForItsReaderHoldsNoLock) {
+  ASSERT_EQ(mkfifo((dir_ / "ansi.fifo").c_str(), 0644), 0);
+  Configure("BULL.TXT", "ansi.fifo");
+  StartedRun waiting(dir_.path(), {"caller.log"});
+  std::filesystem::create_directory(dir_ / "other");
+  WriteFile(dir_ / "other/caller.log", kLog);
+  WriteFile(dir_ / "other/quorlen.cfg", "Other\r\n../BULL.TXT\r\n../BULL.ANS\r\n4\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RunSetting impatient;
+  impatient.in_child = [] { setenv("QUORLEN_LOCK_WAIT", "5", 1); };
+  const auto other = RunQuorlen(dir_ / "other", {"caller.log"}, impatient);
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_TRUE(ReadFile(dir_ / "BULL.TXT").starts_with("  Other: Statistics"));
+  EXPECT_FALSE(waiting.Finished());
+  const std::string from_fifo = ReadFile(dir_ / "ansi.fifo");
+  const auto run = waiting.Wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(from_fifo.starts_with("\x1b@CLS@\r\n"));
+  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+}
+
 TEST_F(Replace, SymbolicLinkLoopIsPathNotFound) {
   ASSERT_EQ(symlink("loop.b", (dir_ / "loop.a").c_str()), 0);
   ASSERT_EQ(symlink("loop.a", (dir_ / "loop.b").c_str()), 0);
