@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/phrase_table.h"
+#include "analysis/counters.h"
 
 namespace quorlen {
 

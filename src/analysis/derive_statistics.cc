@@ -16,25 +16,21 @@ constexpr int kTotalCalls = -2;
 constexpr int kHour0 = 100;
 // clang-format off
 constexpr std::array<int, 64> kFieldSource = {
-    kNoSource,         kTotalCalls,       LocalLogons,       Node1Calls,        Node2Calls,
-    Node3Calls,        Baud1200,          Baud2400,          Baud4800,          Baud9600,
-    Baud12000,         Baud14400,         Baud16800,         Baud19200,         Baud38400,
-    Baud57600,         DroppedCarriers,   IncorrectPasswords, TimeLimitExceeded, KeyboardTimeouts,
-    LockedOutCalls,    SysopPaged,        NewUsers,          Node4Calls,        FilesDownloaded,
-    FilesUploaded,     MessagesEntered,   BulletinsRead,     DoorsExecuted,     DoorBulletinsRead,
+    kNoSource,         kTotalCalls,       kLocalLogons,       kNode1Calls,        kNode2Calls,
+    kNode3Calls,        kBaud1200,          kBaud2400,          kBaud4800,          kBaud9600,
+    kBaud12000,         kBaud14400,         kBaud16800,         kBaud19200,         kBaud38400,
+    kBaud57600,         kDroppedCarriers,   kIncorrectPasswords, kTimeLimitExceeded, kKeyboardTimeouts,
+    kLockedOutCalls,    kSysopPaged,        kNewUsers,          kNode4Calls,        kFilesDownloaded,
+    kFilesUploaded,     kMessagesEntered,   kBulletinsRead,     kDoorsExecuted,     kDoorBulletinsRead,
     kHour0 + 0,        kHour0 + 1,        kHour0 + 2,        kHour0 + 3,        kHour0 + 4,
     kHour0 + 5,        kHour0 + 6,        kHour0 + 7,        kHour0 + 8,        kHour0 + 9,
     kHour0 + 10,       kHour0 + 11,       kHour0 + 12,       kHour0 + 13,       kHour0 + 14,
     kHour0 + 15,       kHour0 + 16,       kHour0 + 17,       kHour0 + 18,       kHour0 + 19,
-    kHour0 + 20,       kHour0 + 21,       kHour0 + 22,       kHour0 + 23,       BadUploads,
-    kNoSource,         AsciiCalls,        AnsiCalls,         RipCalls,          Baud21600,
-    Baud24000,         Baud26400,         Baud28800,         Node5Calls,
+    kHour0 + 20,       kHour0 + 21,       kHour0 + 22,       kHour0 + 23,       kBadUploads,
+    kNoSource,         kAsciiCalls,        kAnsiCalls,         kRipCalls,          kBaud21600,
+    kBaud24000,         kBaud26400,         kBaud28800,         kNode5Calls,
 };
 // clang-format on
-
-constexpr std::array<Counter, 14> kRates = {Baud1200,  Baud2400,  Baud4800,  Baud9600,  Baud12000,
-                                            Baud14400, Baud16800, Baud19200, Baud21600, Baud24000,
-                                            Baud26400, Baud28800, Baud38400, Baud57600};
 
 std::size_t WholeDigits(float value) {
   return std::to_string(static_cast<long long>(std::fabs(value))).size();
@@ -71,14 +67,16 @@ std::string FigureField(float value, std::size_t width) {
 DerivedFields DeriveStatistics(const CallStats& stats) {
   DerivedFields fields;
   double sum = 0;  // exact: fourteen counters of at most 2^24 each
-  for (const Counter rate : kRates) sum += stats[rate];
+  for (const CounterRow& row : kCounters) {
+    if (row.rate) sum += stats[row.counter];
+  }
   fields.total_calls = static_cast<float>(sum);
   for (int field = 1; field <= 63; ++field) {
     if (kFieldSource[field] == kNoSource) continue;
     fields.display_field[field] =
         FigureField(Source(stats, fields.total_calls, kFieldSource[field]), 5);
   }
-  const double days = stats[DaysLogged];
+  const double days = stats[kDaysLogged];
   if (days == 0) {
     // A log just rotated holds no call yet.
     RaiseZeroDivisor(fields.total_calls,

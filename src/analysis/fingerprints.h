@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/phrase_table.h"
+#include "analysis/counters.h"
 
 namespace quorlen {
 

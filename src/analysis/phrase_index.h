@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/phrase_table.h"
+#include "analysis/counters.h"
 #include "analysis/processor.h"
 
 #if defined(QUORLEN_VECTORS_SSE2)

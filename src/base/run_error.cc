@@ -7,50 +7,10 @@
 namespace quorlen {
 
 std::string_view ErrorMessage(int number) {
-  switch (number) {
-    case kIllegalFunctionCall:
-      return "Illegal function call";
-    case kOverflow:
-      return "Overflow";
-    case kOutOfMemory:
-      return "Out of memory";
-    case kDivisionByZero:
-      return "Division by zero";
-    case kOutOfStringSpace:
-      return "Out of string space";
-    case kDeviceFault:
-      return "Device fault";
-    case kBadFileNameOrNumber:
-      return "Bad file name or number";
-    case kFileNotFound:
-      return "File not found";
-    case kBadFileMode:
-      return "Bad file mode";
-    case kFileAlreadyOpen:
-      return "File already open";
-    case kDeviceIoError:
-      return "Device I/O error";
-    case kDiskFull:
-      return "Disk full";
-    case kInputPastEndOfFile:
-      return "Input past end of file";
-    case kBadFileName:
-      return "Bad file name";
-    case kTooManyFiles:
-      return "Too many files";
-    case kPermissionDenied:
-      return "Permission denied";
-    case kDiskNotReady:
-      return "Disk not ready";
-    case kDiskMediaError:
-      return "Disk-media error";
-    case kPathFileAccessError:
-      return "Path/File access error";
-    case kPathNotFound:
-      return "Path not found";
-    default:
-      return "Unprintable error";
+  for (const ErrorRow& error : kErrors) {
+    if (error.number == number) return error.message;
   }
+  return "Unprintable error";
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #ifndef QUORLEN_BASE_RUN_ERROR_H_
 #define QUORLEN_BASE_RUN_ERROR_H_
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,6 +31,42 @@ enum ErrorNumber : int {
   kPathFileAccessError = 75,
   kPathNotFound = 76,
 };
+
+// Every error, with its fixed message: the one table, in rising order of numbers.
+struct ErrorRow {
+  ErrorNumber number;
+  std::string_view message;
+};
+inline constexpr std::array<ErrorRow, 20> kErrors = {{
+    {kIllegalFunctionCall, "Illegal function call"},
+    {kOverflow, "Overflow"},
+    {kOutOfMemory, "Out of memory"},
+    {kDivisionByZero, "Division by zero"},
+    {kOutOfStringSpace, "Out of string space"},
+    {kDeviceFault, "Device fault"},
+    {kBadFileNameOrNumber, "Bad file name or number"},
+    {kFileNotFound, "File not found"},
+    {kBadFileMode, "Bad file mode"},
+    {kFileAlreadyOpen, "File already open"},
+    {kDeviceIoError, "Device I/O error"},
+    {kDiskFull, "Disk full"},
+    {kInputPastEndOfFile, "Input past end of file"},
+    {kBadFileName, "Bad file name"},
+    {kTooManyFiles, "Too many files"},
+    {kPermissionDenied, "Permission denied"},
+    {kDiskNotReady, "Disk not ready"},
+    {kDiskMediaError, "Disk-media error"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+}};
+
+constexpr bool ErrorTableRises() {
+  for (std::size_t row = 1; row < kErrors.size(); ++row) {
+    if (kErrors[row - 1].number >= kErrors[row].number) return false;
+  }
+  return true;
+}
+static_assert(ErrorTableRises(), "the errors are not in rising order, or one is there twice");
 
 // The fixed message of an error number ("File not found" for 53).
 std::string_view ErrorMessage(int number);

@@ -123,47 +123,27 @@ std::vector<Bar> HourBars(const CallStats& stats) {
   return bars;
 }
 
-// The connect rates as the phrase table has them, "at 1200" to "at 57600", by their numbers.
-std::vector<std::pair<Counter, std::string_view>> Rates() {
-  std::vector<std::pair<Counter, std::string_view>> rates;
-  for (const Phrase& phrase : kPhrases) {
-    if (phrase.rate)
-      rates.emplace_back(phrase.counter, phrase.text.substr(phrase.text.find(' ') + 1));
-  }
-  return rates;
-}
-
 std::vector<Bar> RateBars(const CallStats& stats) {
   std::vector<Bar> bars;
-  for (const auto& [counter, rate] : Rates()) bars.push_back({std::string(rate), stats[counter]});
+  for (const CounterRow& row : kCounters) {
+    // The rate's own digits: "1200" of "at 1200".
+    const std::string_view phrase = row.phrases.texts[0];
+    if (row.rate)
+      bars.push_back({std::string(phrase.substr(phrase.find(' ') + 1)), stats[row.counter]});
+  }
   return bars;
 }
 
-constexpr std::array<std::pair<Counter, std::string_view>, 23> kEvents = {{
-    {LocalLogons, "Local logons"},
-    {Node1Calls, "Node 1 calls"},
-    {Node2Calls, "Node 2 calls"},
-    {Node3Calls, "Node 3 calls"},
-    {Node4Calls, "Node 4 calls"},
-    {Node5Calls, "Node 5 calls"},
-    {AsciiCalls, "ASCII mode"},
-    {AnsiCalls, "ANSI mode"},
-    {RipCalls, "RIPScrip mode"},
-    {DroppedCarriers, "Dropped carriers"},
-    {IncorrectPasswords, "Incorrect passwords"},
-    {TimeLimitExceeded, "Exceeded time limit"},
-    {KeyboardTimeouts, "Keyboard time-outs"},
-    {LockedOutCalls, "Calls by locked-out and deleted users"},
-    {BadUploads, "Bad uploads attempted"},
-    {SysopPaged, "SysOp paged"},
-    {NewUsers, "New users"},
-    {FilesDownloaded, "Files downloaded"},
-    {FilesUploaded, "Files uploaded"},
-    {MessagesEntered, "Messages entered"},
-    {BulletinsRead, "Bulletins read"},
-    {DoorsExecuted, "Doors executed"},
-    {DoorBulletinsRead, "Door bulletins read"},
-}};
+// The counters the page shows, in the order of its table.
+std::vector<const CounterRow*> ShownCounters() {
+  std::vector<const CounterRow*> shown;
+  for (const CounterRow& row : kCounters) {
+    if (row.place != 0) shown.push_back(&row);
+  }
+  std::sort(shown.begin(), shown.end(),
+            [](const CounterRow* a, const CounterRow* b) { return a->place < b->place; });
+  return shown;
+}
 
 std::string Row(std::string_view what, const std::string& figure) {
   return "<tr><th scope=\"row\">" + std::string(what) + "</th><td class=\"n\">" + figure +
@@ -178,11 +158,9 @@ std::vector<std::string> FigureTable(const BulletinInputs& inputs, const CallSta
       Row("Calls per day", HtmlText(inputs.fields.per_day_text)),
       Row("Calls per hour", HtmlText(inputs.fields.per_hour_text)),
   };
-  for (const auto& [counter, rate] : Rates()) {
-    lines.push_back(Row("Calls at " + std::string(rate) + " baud", WholeNumber(stats[counter])));
+  for (const CounterRow* row : ShownCounters()) {
+    lines.push_back(Row(row->label, WholeNumber(stats[row->counter])));
   }
-  for (const auto& [counter, what] : kEvents)
-    lines.push_back(Row(what, WholeNumber(stats[counter])));
   for (int hour = 0; hour < 24; ++hour) {
     lines.push_back(Row("Calls from " + TwoDigits(hour) + ":00 to " + TwoDigits(hour) + ":59",
                         WholeNumber(stats.hour_calls[hour])));

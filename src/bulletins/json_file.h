@@ -10,9 +10,6 @@
 
 namespace quorlen {
 
-// The name each counter has in the JSON file; they stay as they are from one version to the next.
-std::string_view CounterName(Counter counter);
-
 // The figures of both bulletins as JSON (RFC 8259), for a web page or a script, one line each.
 std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats);
 

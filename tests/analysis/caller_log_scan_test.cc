@@ -266,17 +266,17 @@ TEST(CallerLogScan, PartsWhoseThreadsRunOutOfMemoryAreScannedAgainInTurn) {
 
 TEST(CallerLogScan, PhrasesAddedToTheTableAreCountedAsTheLineRuleCountsThem) {
   std::vector<Phrase> phrases(kPhrases.begin(), kPhrases.end());
-  phrases.push_back({"Paged the SysOp", SysopPaged, false});
-  phrases.push_back({"at 33600", Baud28800, true});
+  phrases.push_back({"Paged the SysOp", kSysopPaged, false});
+  phrases.push_back({"at 33600", kBaud28800, true});
   // Shorter than any phrase before: every look-up key gets shorter.
-  phrases.push_back({"Quit", FilesUploaded, false});
+  phrases.push_back({"Quit", kFilesUploaded, false});
   // The same text twice, a phrase that begins where a shorter one ends, and one longer than the
   // bytes compared at once: the look-up cannot tell these by one byte.
-  phrases.push_back({"Requested chat", NewUsers, false});
-  phrases.push_back({"Keyboard input timed out", BadUploads, false});
-  phrases.push_back({"previously locked out or deleted by the sysop", LockedOutCalls, false});
+  phrases.push_back({"Requested chat", kNewUsers, false});
+  phrases.push_back({"Keyboard input timed out", kBadUploads, false});
+  phrases.push_back({"previously locked out or deleted by the sysop", kLockedOutCalls, false});
   // Bytes of 128 or more, which some kernels look up as the byte less 128.
-  phrases.push_back({"\x82\xe9t\xe9 here", TimeLimitExceeded, false});
+  phrases.push_back({"\x82\xe9t\xe9 here", kTimeLimitExceeded, false});
   const ScanTables tables(phrases);
   std::string log = EdgeCaseLog();
   for (int i = 0; i < 30; ++i) {
@@ -288,9 +288,9 @@ TEST(CallerLogScan, PhrasesAddedToTheTableAreCountedAsTheLineRuleCountsThem) {
   const Result expected = LineByLine(log, phrases);
   // By hand: 30 lines page the sysop and 30 request a chat; 30 connect at 33600 (no more at
   // 28800 in this log); 60 lines quit.
-  EXPECT_EQ(expected.stats[SysopPaged], 60.0f);
-  EXPECT_EQ(expected.stats[Baud28800], 30.0f);
-  EXPECT_EQ(expected.stats[FilesUploaded], 60.0f);
+  EXPECT_EQ(expected.stats[kSysopPaged], 60.0f);
+  EXPECT_EQ(expected.stats[kBaud28800], 30.0f);
+  EXPECT_EQ(expected.stats[kFilesUploaded], 60.0f);
   for (const CandidateKernel* kernel : Kernels()) {
     SCOPED_TRACE(kernel->name);
     for (const std::size_t block : {1, 7, 64, 65, 4096, 1 << 20}) {
@@ -303,7 +303,7 @@ TEST(CallerLogScan, LogWithUnixLineEndsReadsLineByLine) {
   std::string log;
   for (int i = 0; i < 20000; ++i) log += "Call 1 for the Day.\nlogged off at 08-26-94 12:00.\n";
   Result result = Streamed(log, 65536, FastestKernel());
-  EXPECT_EQ(result.stats[DaysLogged], 20000.0f);
+  EXPECT_EQ(result.stats[kDaysLogged], 20000.0f);
   EXPECT_EQ(result.stats.end_date, "08-26-94");
   EXPECT_EQ(result.stats.hour_calls[12], 20000.0f);
   EXPECT_EQ(result.events, "reading '' x1|start '08-26-94'|reading '08-26-94' x39999|");
@@ -314,7 +314,7 @@ TEST(CallerLogScan, ByteTwentySixEndsTheData) {
       "Call 1 for the Day.\r\nab\x1a"
       "Call 1 for the Day.\r\n",
       3, FastestKernel());
-  EXPECT_EQ(result.stats[DaysLogged], 1.0f);
+  EXPECT_EQ(result.stats[kDaysLogged], 1.0f);
   EXPECT_EQ(result.events, "reading '' x2|");
 }
 

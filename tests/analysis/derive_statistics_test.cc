@@ -55,15 +55,15 @@ CallStats WithCounts(std::initializer_list<std::pair<Counter, float>> counts) {
 
 TEST(DeriveStatistics, TotalAndQuotients) {
   DerivedFields fields = DeriveStatistics(
-      WithCounts({{Baud2400, 60}, {Baud14400, 40}, {LocalLogons, 7}, {DaysLogged, 3}}));
+      WithCounts({{kBaud2400, 60}, {kBaud14400, 40}, {kLocalLogons, 7}, {kDaysLogged, 3}}));
   EXPECT_EQ(fields[1], "100  ");
   EXPECT_EQ(fields[2], "7    ");
   EXPECT_EQ(fields.per_day_text, "33.33");
   EXPECT_EQ(fields.per_hour_text, "1.38");
-  fields = DeriveStatistics(WithCounts({{Baud1200, 50}, {DaysLogged, 2}}));
+  fields = DeriveStatistics(WithCounts({{kBaud1200, 50}, {kDaysLogged, 2}}));
   EXPECT_EQ(fields.per_day_text, "25   ");
   EXPECT_EQ(fields.per_hour_text, "1.04");
-  fields = DeriveStatistics(WithCounts({{Baud9600, 1}, {DaysLogged, 1}}));
+  fields = DeriveStatistics(WithCounts({{kBaud9600, 1}, {kDaysLogged, 1}}));
   EXPECT_EQ(fields.per_day_text, "1    ");
   EXPECT_EQ(fields.per_hour_text, ".041");
 }
@@ -71,37 +71,37 @@ TEST(DeriveStatistics, TotalAndQuotients) {
 TEST(DeriveStatistics, TotalIsTheExactSumRoundedOnce) {
   // Added one by one in single precision the two ones would be lost.
   const DerivedFields fields = DeriveStatistics(
-      WithCounts({{Baud1200, 16777216}, {Baud2400, 1}, {Baud4800, 1}, {DaysLogged, 1}}));
+      WithCounts({{kBaud1200, 16777216}, {kBaud2400, 1}, {kBaud4800, 1}, {kDaysLogged, 1}}));
   EXPECT_EQ(fields.total_calls, 16777218.0f);
 }
 
 TEST(DeriveStatistics, EveryFieldHasItsSource) {
   // Field n's source holds n, so that each field shows its own number.
   const std::pair<int, Counter> sources[] = {
-      {2, LocalLogons},        {3, Node1Calls},
-      {4, Node2Calls},         {5, Node3Calls},
-      {6, Baud1200},           {7, Baud2400},
-      {8, Baud4800},           {9, Baud9600},
-      {10, Baud12000},         {11, Baud14400},
-      {12, Baud16800},         {13, Baud19200},
-      {14, Baud38400},         {15, Baud57600},
-      {16, DroppedCarriers},   {17, IncorrectPasswords},
-      {18, TimeLimitExceeded}, {19, KeyboardTimeouts},
-      {20, LockedOutCalls},    {21, SysopPaged},
-      {22, NewUsers},          {23, Node4Calls},
-      {24, FilesDownloaded},   {25, FilesUploaded},
-      {26, MessagesEntered},   {27, BulletinsRead},
-      {28, DoorsExecuted},     {29, DoorBulletinsRead},
-      {54, BadUploads},        {56, AsciiCalls},
-      {57, AnsiCalls},         {58, RipCalls},
-      {59, Baud21600},         {60, Baud24000},
-      {61, Baud26400},         {62, Baud28800},
-      {63, Node5Calls},
+      {2, kLocalLogons},        {3, kNode1Calls},
+      {4, kNode2Calls},         {5, kNode3Calls},
+      {6, kBaud1200},           {7, kBaud2400},
+      {8, kBaud4800},           {9, kBaud9600},
+      {10, kBaud12000},         {11, kBaud14400},
+      {12, kBaud16800},         {13, kBaud19200},
+      {14, kBaud38400},         {15, kBaud57600},
+      {16, kDroppedCarriers},   {17, kIncorrectPasswords},
+      {18, kTimeLimitExceeded}, {19, kKeyboardTimeouts},
+      {20, kLockedOutCalls},    {21, kSysopPaged},
+      {22, kNewUsers},          {23, kNode4Calls},
+      {24, kFilesDownloaded},   {25, kFilesUploaded},
+      {26, kMessagesEntered},   {27, kBulletinsRead},
+      {28, kDoorsExecuted},     {29, kDoorBulletinsRead},
+      {54, kBadUploads},        {56, kAsciiCalls},
+      {57, kAnsiCalls},         {58, kRipCalls},
+      {59, kBaud21600},         {60, kBaud24000},
+      {61, kBaud26400},         {62, kBaud28800},
+      {63, kNode5Calls},
   };
   CallStats stats;
   for (const auto& [field, counter] : sources) stats.counters[counter] = static_cast<float>(field);
   for (int hour = 0; hour < 24; ++hour) stats.hour_calls[hour] = static_cast<float>(30 + hour);
-  stats.counters[DaysLogged] = 1;
+  stats.counters[kDaysLogged] = 1;
   const DerivedFields fields = DeriveStatistics(stats);
   for (const auto& [field, counter] : sources)
     EXPECT_EQ(fields[field], FigureField(field, 5)) << field;
@@ -122,8 +122,8 @@ TEST(DeriveStatistics, NoDayLoggedEndsWithADivisionError) {
     }
     return 0;
   };
-  EXPECT_EQ(error_of(WithCounts({{Baud2400, 5}})), kDivisionByZero);
-  EXPECT_EQ(error_of(WithCounts({{LocalLogons, 5}})), kOverflow);
+  EXPECT_EQ(error_of(WithCounts({{kBaud2400, 5}})), kDivisionByZero);
+  EXPECT_EQ(error_of(WithCounts({{kLocalLogons, 5}})), kOverflow);
   EXPECT_EQ(error_of(CallStats{}), kOverflow);
 }
 

@@ -32,32 +32,32 @@ TEST(ScanLogLine, Phrases) {
     std::string line;
     Raised raised;
   } cases[] = {
-      {"Local logon at 0 baud on Node 1", {LocalLogons, Node1Calls}},
-      {"Connect at 2400 baud on Node 2, ANSI graphics mode", {Baud2400, Node2Calls, AnsiCalls}},
+      {"Local logon at 0 baud on Node 1", {kLocalLogons, kNode1Calls}},
+      {"Connect at 2400 baud on Node 2, ANSI graphics mode", {kBaud2400, kNode2Calls, kAnsiCalls}},
       // A rate counts only where no digit follows it.
-      {"at 12000", {Baud12000}},
-      {"at 24000", {Baud24000}},
-      {"at 1200 ", {Baud1200}},
-      {"at 1200/ARQ", {Baud1200}},
+      {"at 12000", {kBaud12000}},
+      {"at 24000", {kBaud24000}},
+      {"at 1200 ", {kBaud1200}},
+      {"at 1200/ARQ", {kBaud1200}},
       {"at 120000", {}},
-      {"at 9600 and at 96000", {Baud9600}},
-      {"at 57600at 38400", {Baud38400, Baud57600}},
-      {"Read Door Bulletin 3", {DoorBulletinsRead}},
-      {"Read Bulletin 3", {BulletinsRead}},
+      {"at 9600 and at 96000", {kBaud9600}},
+      {"at 57600at 38400", {kBaud38400, kBaud57600}},
+      {"Read Door Bulletin 3", {kDoorBulletinsRead}},
+      {"Read Bulletin 3", {kBulletinsRead}},
       {"new user added", {}},
-      {"NEW USER added: BOB", {NewUsers}},
+      {"NEW USER added: BOB", {kNewUsers}},
       {"Call 1 for the Day", {}},
-      {"Call 1 for the Day.", {DaysLogged}},
-      {"Downloaded A, Downloaded B", {FilesDownloaded}},
+      {"Call 1 for the Day.", {kDaysLogged}},
+      {"Downloaded A, Downloaded B", {kFilesDownloaded}},
       {"Exceeded log on time, Entered message, Executed door",
-       {TimeLimitExceeded, MessagesEntered, DoorsExecuted}},
+       {kTimeLimitExceeded, kMessagesEntered, kDoorsExecuted}},
       {"Requested chat; Loss of carrier; Uploaded file; Incorrect password; Keyboard input",
-       {SysopPaged, DroppedCarriers, FilesUploaded, IncorrectPasswords, KeyboardTimeouts}},
-      {"baud on Node 3 baud on Node 4 baud on Node 5", {Node3Calls, Node4Calls, Node5Calls}},
-      {"was previously locked out or deleted, bad file", {LockedOutCalls, BadUploads}},
-      {"ASCII graphics mode RIPScrip graphics mode", {AsciiCalls, RipCalls}},
+       {kSysopPaged, kDroppedCarriers, kFilesUploaded, kIncorrectPasswords, kKeyboardTimeouts}},
+      {"baud on Node 3 baud on Node 4 baud on Node 5", {kNode3Calls, kNode4Calls, kNode5Calls}},
+      {"was previously locked out or deleted, bad file", {kLockedOutCalls, kBadUploads}},
+      {"ASCII graphics mode RIPScrip graphics mode", {kAsciiCalls, kRipCalls}},
       {"at 4800at 14400at 16800at 19200at 21600at 26400at 28800",
-       {Baud4800, Baud14400, Baud16800, Baud19200, Baud21600, Baud26400, Baud28800}},
+       {kBaud4800, kBaud14400, kBaud16800, kBaud19200, kBaud21600, kBaud26400, kBaud28800}},
   };
   for (const auto& c : cases) EXPECT_EQ(CountersRaisedBy(c.line), c.raised) << c.line;
 }
@@ -121,12 +121,12 @@ TEST(ScanLogLine, ProgressAndDatesFollowTheRecordsInFileOrder) {
 
 TEST(ScanLogLine, CountersStopAtTwoToThe24th) {
   CallStats stats;
-  stats.counters[DaysLogged] = 16777215.0f;
+  stats.counters[kDaysLogged] = 16777215.0f;
   RecordingProgress progress;
   ScanLogLine("Call 1 for the Day.", stats, progress);
-  EXPECT_EQ(stats[DaysLogged], 16777216.0f);
+  EXPECT_EQ(stats[kDaysLogged], 16777216.0f);
   ScanLogLine("Call 1 for the Day.", stats, progress);
-  EXPECT_EQ(stats[DaysLogged], 16777216.0f);
+  EXPECT_EQ(stats[kDaysLogged], 16777216.0f);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "analysis/counters.h"
 #include "support/fake_host.h"
 #include "support/host_reasons.h"
 #include "support/run_binary.h"
@@ -105,6 +106,34 @@ TEST(ProgramRunOnAHost, BulletinFilesAreTheirLinesEachEndedByCrLf) {
       }
     }
     EXPECT_EQ(ends, static_cast<std::size_t>(lines));
+  }
+}
+
+// Each counter of the one table is counted by its phrases, is a member of the JSON file by its
+// name, and has its row on the page: a counter added to the table needs no other edit.
+TEST(ProgramRunOnAHost, EveryCounterOfTheTableIsCountedNamedAndShown) {
+  testing::FakeHost host;
+  host.memory_.Put("quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n3\r\n");
+  // The counter of row k is raised by k + 1 lines for each of its phrases, a phrase a line.
+  std::string log;
+  for (const CounterRow& row : kCounters) {
+    for (const std::string_view phrase : row.phrases) {
+      if (phrase.empty()) continue;
+      for (int line = 0; line <= row.counter; ++line) log += "x " + std::string(phrase) + " y\r\n";
+    }
+  }
+  host.memory_.Put("caller.log", log);
+  ASSERT_EQ(RunOnHost({"--json", "f.json", "--html", "p.html", "caller.log"}, host), 0) << host.err;
+  const std::string json = host.memory_.Get("f.json");
+  const std::string page = host.memory_.Get("p.html");
+  for (const CounterRow& row : kCounters) {
+    SCOPED_TRACE(std::string(row.name));
+    const int phrases = row.phrases.texts[1].empty() ? 1 : 2;
+    const std::string count = std::to_string((row.counter + 1) * phrases);
+    EXPECT_NE(json.find("\"" + std::string(row.name) + "\": " + count), std::string::npos);
+    const std::string shown =
+        "<th scope=\"row\">" + std::string(row.label) + "</th><td class=\"n\">" + count + "</td>";
+    EXPECT_EQ(page.find(shown) != std::string::npos, row.place != 0);
   }
 }
 
