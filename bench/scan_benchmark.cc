@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "analysis/caller_log_scan.h"
 #include "analysis/scan_log_line.h"
+#include "scan/caller_log_scan.h"
 
 namespace quorlen {
 namespace {

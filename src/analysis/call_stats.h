@@ -33,31 +33,6 @@ inline void AddCount(float& counter, std::uint64_t count) {
   counter = static_cast<float>(sum < kLargestStep ? sum : kLargestStep);
 }
 
-// What a scan counted, as whole numbers not yet added to CallStats: the scans of the parts of one
-// log add up so, and only their sum meets the counters' limit.
-struct ScanTally {
-  std::array<std::uint64_t, kCounterCount> counters{};
-  std::array<std::uint64_t, 24> hours{};
-
-  void Add(const ScanTally& other) {
-    for (int c = 0; c < kCounterCount; ++c) counters[c] += other.counters[c];
-    for (int h = 0; h < 24; ++h) hours[h] += other.hours[h];
-  }
-  void AddTo(CallStats& stats) const {
-    for (int c = 0; c < kCounterCount; ++c) AddCount(stats.counters[c], counters[c]);
-    for (int h = 0; h < 24; ++h) AddCount(stats.hour_calls[h], hours[h]);
-  }
-};
-
-// Told of the dates as the scan takes them, for the progress screen.
-class ScanProgress {
- public:
-  virtual ~ScanProgress() = default;
-  virtual void ShowStartDate(const std::string& start_date) = 0;
-  // Shows the date being read, for `lines` lines in a row.
-  virtual void ShowReadingDate(const std::string& end_date, std::uint64_t lines) = 0;
-};
-
 }  // namespace quorlen
 
 #endif  // QUORLEN_ANALYSIS_CALL_STATS_H_

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/call_stats.h"
+#include "analysis/scan_progress.h"
 
 namespace quorlen {
 

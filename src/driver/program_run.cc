@@ -6,9 +6,7 @@
 #include <new>
 
 #include "analysis/call_stats.h"
-#include "analysis/caller_log_scan.h"
 #include "analysis/derive_statistics.h"
-#include "analysis/parted_scan.h"
 #include "bulletins/ansi_bulletin.h"
 #include "bulletins/html_page.h"
 #include "bulletins/json_file.h"
@@ -19,6 +17,7 @@
 #include "host/host.h"
 #include "host/memory_reserve.h"
 #include "runtime/command_line.h"
+#include "scan/log_scans.h"
 
 #ifndef QUORLEN_SYSOP_NAME
 #define QUORLEN_SYSOP_NAME "The SysOp"
@@ -160,16 +159,13 @@ void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
                 [&progress] { progress.Refresh(); });
     return;
   }
-  CallerLogScan scan(stats, progress, kernel);
-  while (!scan.done()) {
+  const auto read = [&files](std::span<char> space) {
+    return files.ReadBlock(kChannel, space.data(), space.size());
+  };
+  ScanInOnePass(read, stats, progress, kernel, [&progress] {
     CheckForInterrupt();
     progress.Refresh();
-    const std::span<char> space = scan.Space();
-    const std::size_t size = files.ReadBlock(kChannel, space.data(), space.size());
-    if (size == 0) break;
-    scan.Scan(size);
-  }
-  scan.Finish();
+  });
 }
 
 // What the run writes: the two bulletins, then the web outputs the options ask for.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/call_stats.h"
+#include "analysis/scan_progress.h"
 #include "runtime/console.h"
 
 namespace quorlen {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/call_stats.h"
+#include "analysis/scan_progress.h"
 
 namespace quorlen {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/caller_log_scan.h"
-#include "analysis/parted_scan.h"
 #include "analysis/scan_log_line.h"
 #include "runtime/file_channels.h"
+#include "scan/caller_log_scan.h"
+#include "scan/log_scans.h"
 #include "support/memory_files.h"
 #include "support/recording_progress.h"
 

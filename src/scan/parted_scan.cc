@@ -1,5 +1,3 @@
-#include "analysis/parted_scan.h"
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +13,7 @@
 #include "base/run_error.h"
 #include "host/interrupt.h"
 #include "host/memory_reserve.h"
+#include "scan/log_scans.h"
 
 namespace quorlen {
 
@@ -98,17 +97,16 @@ void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& 
   try {
     CallerLogScan scan(part.stats, part.progress, kernel, tables);
     std::int64_t at = part.begin;
-    while (at < part.end && !scan.done()) {
-      if (stop.load(std::memory_order_relaxed)) return;
+    scan.ScanReads([&](std::span<char> space) -> std::size_t {
+      // Stopped, the part is left unfinished: only a scan that is given up stops its parts.
+      if (at >= part.end || stop.load(std::memory_order_relaxed)) return 0;
       CheckForInterrupt();
-      const std::span<char> space = scan.Space();
       const auto wanted =
           static_cast<std::size_t>(std::min<std::int64_t>(part.end - at, space.size()));
       const std::size_t got = read_at(space.data(), wanted, at);
-      if (got == 0) break;
-      scan.Scan(got);
       at += static_cast<std::int64_t>(got);
-    }
+      return got;
+    });
     scan.Finish(&part.tally);
     part.ended_data = scan.done();
     // A part is the bytes between its cuts: one that ends early would leave a hole in the log, not

@@ -1,4 +1,4 @@
-#include "analysis/log_normalizer.h"
+#include "scan/log_normalizer.h"
 
 namespace quorlen {
 

@@ -1,6 +1,6 @@
-#include "analysis/candidate_kernel.h"
-#include "analysis/processor.h"
-#include "analysis/sampled_candidates.h"
+#include "scan/candidate_kernel.h"
+#include "scan/kernels/sampled_candidates.h"
+#include "scan/processor.h"
 
 #if defined(QUORLEN_X86)
 

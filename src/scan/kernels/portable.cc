@@ -1,8 +1,8 @@
 #include <bit>
 #include <cstring>
 
-#include "analysis/candidate_kernel.h"
-#include "analysis/sampled_candidates.h"
+#include "scan/candidate_kernel.h"
+#include "scan/kernels/sampled_candidates.h"
 
 namespace quorlen {
 

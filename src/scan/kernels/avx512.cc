@@ -1,12 +1,12 @@
-#include "analysis/candidate_kernel.h"
-#include "analysis/processor.h"
+#include "scan/candidate_kernel.h"
+#include "scan/processor.h"
 
 #if defined(QUORLEN_X86)
 
 #include <immintrin.h>
 
 QUORLEN_BEGIN_TARGET("avx512f,avx512bw")
-#include "analysis/nibble_candidates.h"
+#include "scan/kernels/nibble_candidates.h"
 
 // A whole block a step.
 namespace quorlen {

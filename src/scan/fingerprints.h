@@ -1,5 +1,5 @@
-#ifndef QUORLEN_ANALYSIS_FINGERPRINTS_H_
-#define QUORLEN_ANALYSIS_FINGERPRINTS_H_
+#ifndef QUORLEN_SCAN_FINGERPRINTS_H_
+#define QUORLEN_SCAN_FINGERPRINTS_H_
 
 #include <array>
 #include <cstddef>
@@ -51,4 +51,4 @@ struct Fingerprints {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_ANALYSIS_FINGERPRINTS_H_
+#endif  // QUORLEN_SCAN_FINGERPRINTS_H_

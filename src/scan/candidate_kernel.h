@@ -1,5 +1,5 @@
-#ifndef QUORLEN_ANALYSIS_CANDIDATE_KERNEL_H_
-#define QUORLEN_ANALYSIS_CANDIDATE_KERNEL_H_
+#ifndef QUORLEN_SCAN_CANDIDATE_KERNEL_H_
+#define QUORLEN_SCAN_CANDIDATE_KERNEL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/fingerprints.h"
+#include "scan/fingerprints.h"
 
 namespace quorlen {
 
@@ -50,4 +50,4 @@ FindCandidates FindCandidatesPortably, FindCandidatesSse2, FindCandidatesSsse3, 
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_ANALYSIS_CANDIDATE_KERNEL_H_
+#endif  // QUORLEN_SCAN_CANDIDATE_KERNEL_H_

@@ -1,4 +1,4 @@
-#include "analysis/phrase_index.h"
+#include "scan/phrase_index.h"
 
 #include <algorithm>
 #include <map>

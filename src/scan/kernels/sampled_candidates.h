@@ -1,10 +1,10 @@
-#ifndef QUORLEN_ANALYSIS_SAMPLED_CANDIDATES_H_
-#define QUORLEN_ANALYSIS_SAMPLED_CANDIDATES_H_
+#ifndef QUORLEN_SCAN_KERNELS_SAMPLED_CANDIDATES_H_
+#define QUORLEN_SCAN_KERNELS_SAMPLED_CANDIDATES_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "analysis/candidate_kernel.h"
+#include "scan/candidate_kernel.h"
 
 namespace quorlen {
 
@@ -53,4 +53,4 @@ void FindSampledCandidates(const Fingerprints& f, const char* data, std::size_t 
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_ANALYSIS_SAMPLED_CANDIDATES_H_
+#endif  // QUORLEN_SCAN_KERNELS_SAMPLED_CANDIDATES_H_

@@ -1,4 +1,4 @@
-#include "analysis/fingerprints.h"
+#include "scan/fingerprints.h"
 
 #include <algorithm>
 #include <bit>

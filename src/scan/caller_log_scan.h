@@ -1,7 +1,8 @@
-#ifndef QUORLEN_ANALYSIS_CALLER_LOG_SCAN_H_
-#define QUORLEN_ANALYSIS_CALLER_LOG_SCAN_H_
+#ifndef QUORLEN_SCAN_CALLER_LOG_SCAN_H_
+#define QUORLEN_SCAN_CALLER_LOG_SCAN_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "analysis/call_stats.h"
-#include "analysis/candidate_kernel.h"
-#include "analysis/log_normalizer.h"
-#include "analysis/phrase_index.h"
+#include "analysis/scan_progress.h"
+#include "scan/candidate_kernel.h"
+#include "scan/log_normalizer.h"
+#include "scan/phrase_index.h"
+#include "scan/scan_tally.h"
 
 namespace quorlen {
 
@@ -56,6 +59,11 @@ class CallerLogScan {
   std::span<char> Space();
   // Scans `size` raw bytes just placed at the start of Space().
   void Scan(std::size_t size);
+  // The one loop that hands a scan its log: `read` puts bytes into the space it is given and
+  // tells how many, 0 at the end; it is asked again until then, or until a byte 26 has ended the
+  // data. Returns the bytes read.
+  using ReadInto = std::function<std::size_t(std::span<char> space)>;
+  std::uint64_t ScanReads(const ReadInto& read);
   // Copies and scans the bytes, in as many steps as the buffer needs.
   void Feed(std::string_view bytes);
   // The end of the log: scans what is left, and adds what was counted to the stats, or, for one
@@ -133,4 +141,4 @@ class CallerLogScan {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_ANALYSIS_CALLER_LOG_SCAN_H_
+#endif  // QUORLEN_SCAN_CALLER_LOG_SCAN_H_

@@ -1,6 +1,6 @@
-#include "analysis/candidate_kernel.h"
+#include "scan/candidate_kernel.h"
 
-#include "analysis/processor.h"
+#include "scan/processor.h"
 
 namespace quorlen {
 
@@ -33,24 +33,6 @@ constexpr CandidateKernel kKernels[] = {
 };
 
 }  // namespace
-
-const ProcessorFeatures& ThisProcessor() {
-  static const ProcessorFeatures features = [] {
-    ProcessorFeatures asked;
-#if defined(QUORLEN_X86)
-    asked.ssse3 = __builtin_cpu_supports("ssse3");
-    asked.avx2 = __builtin_cpu_supports("avx2");
-    asked.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    asked.avx512_vbmi = asked.avx512 && __builtin_cpu_supports("avx512vbmi");
-    // Every processor with BMI2 has LZCNT too.
-    asked.bit_instructions = kBuiltWithBitInstructions ||
-                             (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-                              __builtin_cpu_supports("bmi2"));
-#endif
-    return asked;
-  }();
-  return features;
-}
 
 std::span<const CandidateKernel> CandidateKernels() { return kKernels; }
 

@@ -1,10 +1,10 @@
-#ifndef QUORLEN_ANALYSIS_NIBBLE_CANDIDATES_H_
-#define QUORLEN_ANALYSIS_NIBBLE_CANDIDATES_H_
+#ifndef QUORLEN_SCAN_KERNELS_NIBBLE_CANDIDATES_H_
+#define QUORLEN_SCAN_KERNELS_NIBBLE_CANDIDATES_H_
 
 // Include this header only between QUORLEN_BEGIN_TARGET and QUORLEN_END_TARGET, after
 // candidate_kernel.h: the algorithm is compiled again for each instruction set that includes it.
 
-#include "analysis/candidate_kernel.h"
+#include "scan/candidate_kernel.h"
 
 namespace quorlen {
 
@@ -95,4 +95,4 @@ struct NibbleCandidates {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_ANALYSIS_NIBBLE_CANDIDATES_H_
+#endif  // QUORLEN_SCAN_KERNELS_NIBBLE_CANDIDATES_H_

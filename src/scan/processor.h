@@ -1,5 +1,5 @@
-#ifndef QUORLEN_ANALYSIS_PROCESSOR_H_
-#define QUORLEN_ANALYSIS_PROCESSOR_H_
+#ifndef QUORLEN_SCAN_PROCESSOR_H_
+#define QUORLEN_SCAN_PROCESSOR_H_
 
 // The one place that tells which instructions the scan may use: what every processor of the
 // build's architecture has (known when compiling), and what this processor adds (asked once at
@@ -55,4 +55,4 @@ const ProcessorFeatures& ThisProcessor();
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_ANALYSIS_PROCESSOR_H_
+#endif  // QUORLEN_SCAN_PROCESSOR_H_

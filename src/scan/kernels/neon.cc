@@ -1,11 +1,11 @@
-#include "analysis/candidate_kernel.h"
+#include "scan/candidate_kernel.h"
 
 #if defined(__aarch64__)
 
 #include <arm_neon.h>
 
 // Every aarch64 processor has NEON: no target region is needed.
-#include "analysis/nibble_candidates.h"
+#include "scan/kernels/nibble_candidates.h"
 
 namespace quorlen {
 

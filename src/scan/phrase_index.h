@@ -1,5 +1,5 @@
-#ifndef QUORLEN_ANALYSIS_PHRASE_INDEX_H_
-#define QUORLEN_ANALYSIS_PHRASE_INDEX_H_
+#ifndef QUORLEN_SCAN_PHRASE_INDEX_H_
+#define QUORLEN_SCAN_PHRASE_INDEX_H_
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/counters.h"
-#include "analysis/processor.h"
+#include "scan/processor.h"
 
 #if defined(QUORLEN_VECTORS_SSE2)
 #include <emmintrin.h>
@@ -192,4 +192,4 @@ inline bool PhraseIndex::Entry::Mismatch(const char* p) const {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_ANALYSIS_PHRASE_INDEX_H_
+#endif  // QUORLEN_SCAN_PHRASE_INDEX_H_

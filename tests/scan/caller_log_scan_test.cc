@@ -1,4 +1,4 @@
-#include "analysis/caller_log_scan.h"
+#include "scan/caller_log_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/sampled_candidates.h"
+#include "scan/kernels/sampled_candidates.h"
 
 #include <bit>
 

@@ -1,12 +1,12 @@
-#include "analysis/caller_log_scan.h"
+#include "scan/caller_log_scan.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
 
-#include "analysis/processor.h"
 #include "analysis/scan_log_line.h"
+#include "scan/processor.h"
 
 namespace quorlen {
 
@@ -87,14 +87,24 @@ std::span<char> CallerLogScan::Space() {
   return {buffer_ + size_, kReadOffset + kCapacity - size_};
 }
 
+std::uint64_t CallerLogScan::ScanReads(const ReadInto& read) {
+  std::uint64_t total = 0;
+  while (!done()) {
+    const std::size_t got = read(Space());
+    if (got == 0) break;
+    Scan(got);
+    total += got;
+  }
+  return total;
+}
+
 void CallerLogScan::Feed(std::string_view bytes) {
-  while (!bytes.empty() && !done()) {
-    const std::span<char> space = Space();
+  ScanReads([&bytes](std::span<char> space) {
     const std::size_t size = std::min(space.size(), bytes.size());
     std::memcpy(space.data(), bytes.data(), size);
-    Scan(size);
     bytes.remove_prefix(size);
-  }
+    return size;
+  });
 }
 
 void CallerLogScan::Scan(std::size_t size) {

@@ -1,12 +1,12 @@
-#include "analysis/candidate_kernel.h"
-#include "analysis/processor.h"
+#include "scan/candidate_kernel.h"
+#include "scan/processor.h"
 
 #if defined(QUORLEN_X86)
 
 #include <immintrin.h>
 
 QUORLEN_BEGIN_TARGET("ssse3")
-#include "analysis/nibble_candidates.h"
+#include "scan/kernels/nibble_candidates.h"
 
 // For the processors before AVX2 that have the byte shuffle.
 namespace quorlen {

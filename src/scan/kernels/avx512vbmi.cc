@@ -1,5 +1,5 @@
-#include "analysis/candidate_kernel.h"
-#include "analysis/processor.h"
+#include "scan/candidate_kernel.h"
+#include "scan/processor.h"
 
 #if defined(QUORLEN_X86)
 

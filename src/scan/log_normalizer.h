@@ -1,5 +1,5 @@
-#ifndef QUORLEN_ANALYSIS_LOG_NORMALIZER_H_
-#define QUORLEN_ANALYSIS_LOG_NORMALIZER_H_
+#ifndef QUORLEN_SCAN_LOG_NORMALIZER_H_
+#define QUORLEN_SCAN_LOG_NORMALIZER_H_
 
 #include <cstddef>
 
@@ -30,4 +30,4 @@ class LogNormalizer {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_ANALYSIS_LOG_NORMALIZER_H_
+#endif  // QUORLEN_SCAN_LOG_NORMALIZER_H_

@@ -1,0 +1,15 @@
+#include "scan/log_scans.h"
+
+namespace quorlen {
+
+void ScanInOnePass(const CallerLogScan::ReadInto& read, CallStats& stats, ScanProgress& progress,
+                   const CandidateKernel& kernel, const std::function<void()>& before_each_read) {
+  CallerLogScan scan(stats, progress, kernel);
+  scan.ScanReads([&](std::span<char> space) {
+    before_each_read();
+    return read(space);
+  });
+  scan.Finish();
+}
+
+}  // namespace quorlen
