@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/escape_sequences.h"
 #include "bulletins/ansi_screen.h"
-#include "host/escape_sequences.h"
 
 namespace {
 

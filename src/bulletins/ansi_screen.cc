@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/escape_sequences.h"
+#include "base/escape_sequences.h"
 
 namespace quorlen {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "host/escape_sequences.h"
+#include "base/escape_sequences.h"
 #include "runtime/cp437.h"
 
 namespace quorlen {

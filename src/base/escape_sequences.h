@@ -1,5 +1,5 @@
-#ifndef QUORLEN_HOST_ESCAPE_SEQUENCES_H_
-#define QUORLEN_HOST_ESCAPE_SEQUENCES_H_
+#ifndef QUORLEN_BASE_ESCAPE_SEQUENCES_H_
+#define QUORLEN_BASE_ESCAPE_SEQUENCES_H_
 
 #include <string>
 #include <string_view>
@@ -50,4 +50,4 @@ class EscapeSequences {
 
 }  // namespace quorlen
 
-#endif  // QUORLEN_HOST_ESCAPE_SEQUENCES_H_
+#endif  // QUORLEN_BASE_ESCAPE_SEQUENCES_H_

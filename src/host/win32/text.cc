@@ -1,4 +1,4 @@
-#include "host/win32_text.h"
+#include "host/win32/text.h"
 
 namespace quorlen {
 

@@ -1,4 +1,4 @@
-#include "host/escape_sequences.h"
+#include "base/escape_sequences.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,16 +1,16 @@
 // Win32 realisation of the host: the console, its keys and its control events; the files are in
-// file_primitives_win32.cc.
+// file_primitives.cc.
+#include "host/host.h"
+
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "host/escape_sequences.h"
-#include "host/host.h"
-#include "host/win32_text.h"
+#include "base/escape_sequences.h"
+#include "host/win32/file_primitives.h"
+#include "host/win32/text.h"
 
 namespace quorlen {
-
-std::unique_ptr<FilePrimitives> MakeWin32FilePrimitives();
 
 namespace {
 

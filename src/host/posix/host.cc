@@ -1,5 +1,7 @@
 // POSIX realisation of the host: terminals, keys and signals; the files are in
-// file_primitives_posix.cc.
+// file_primitives.cc.
+#include "host/host.h"
+
 #include <langinfo.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -15,11 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host.h"
+#include "host/posix/file_primitives.h"
+#include "host/posix/system_calls.h"
 
 namespace quorlen {
-
-std::unique_ptr<FilePrimitives> MakePosixFilePrimitives();
 
 namespace {
 
@@ -36,17 +37,6 @@ void NoteSignal(int signal_number) {
   for (const auto& interrupt : kInterruptSignals) {
     if (interrupt.signal_number == signal_number) NoteInterrupt(interrupt.kind);
   }
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 // Sleeps, unless an interrupt comes first.
@@ -88,11 +78,11 @@ class PosixHost : public Host {
   }
 
   bool WriteStandardOutput(const char* data, std::size_t size) override {
-    return WriteAll(STDOUT_FILENO, data, size);
+    return WriteAll(STDOUT_FILENO, data, size, false);
   }
 
   void WriteStandardError(std::string_view text) override {
-    WriteAll(STDERR_FILENO, text.data(), text.size());
+    WriteAll(STDERR_FILENO, text.data(), text.size(), false);
   }
 
   int ProcessorsAvailable() override {

@@ -1,6 +1,8 @@
 // Win32 realisation of the host file system. Paths arrive as code-page-437 bytes, as a DOS
 // program wrote them; host paths are UTF-8 from Resolve on, and every call takes them as UTF-16,
 // in the long form that has no length limit.
+#include "host/win32/file_primitives.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -11,10 +13,9 @@
 
 #include "base/ascii.h"
 #include "base/run_error.h"
-#include "host/file_primitives.h"
 #include "host/interrupt.h"
 #include "host/temporary_name.h"
-#include "host/win32_text.h"
+#include "host/win32/text.h"
 
 namespace quorlen {
 
@@ -476,32 +477,6 @@ class Win32FilePrimitives : public FilePrimitives {
 
 std::unique_ptr<FilePrimitives> MakeWin32FilePrimitives() {
   return std::make_unique<Win32FilePrimitives>();
-}
-
-std::string ThisMachine() {
-  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  GetComputerNameW(name, &size);
-  std::uint32_t hash = 2166136261u;
-  for (const char c : Utf8FromWide(std::wstring_view(name, size))) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
-  char digits[9];
-  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash));
-  return digits;
-}
-
-std::uint64_t ThisProcess() { return GetCurrentProcessId(); }
-
-bool ProcessRuns(std::uint64_t process) {
-  if (process == 0 || process > 0xFFFFFFFFu) return false;
-  const HANDLE handle =
-      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
-  if (handle == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
-  DWORD code = 0;
-  const bool runs = GetExitCodeProcess(handle, &code) && code == STILL_ACTIVE;
-  CloseHandle(handle);
-  return runs;
 }
 
 }  // namespace quorlen

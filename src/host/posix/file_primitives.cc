@@ -1,0 +1,309 @@
+#include "host/posix/file_primitives.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+
+#include "base/ascii.h"
+#include "base/run_error.h"
+#include "host/posix/attributes.h"
+#include "host/posix/directory_lock.h"
+#include "host/posix/errors.h"
+#include "host/posix/path_lookup.h"
+#include "host/posix/system_calls.h"
+#include "host/temporary_name.h"
+
+namespace quorlen {
+
+namespace {
+
+// Symbolic links followed before a path counts as a loop, as the kernel counts them.
+constexpr int kMaxLinks = 40;
+
+class PosixReader : public HostReader {
+ public:
+  PosixReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixReader() override { close(fd_); }
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    // A log on a slow device or a pipe must not keep a break waiting.
+    const ssize_t got = RetryingUnlessInterrupted([&] { return read(fd_, buffer, size); });
+    if (got < 0) {
+      RaiseHostError(errno == EISDIR ? kPathFileAccessError : DeviceError(errno), path_, errno);
+    }
+    return static_cast<std::size_t>(got);
+  }
+
+  std::int64_t SizeForReadingAt() override {
+    struct stat st;
+    if (Retrying([&] { return fstat(fd_, &st); }) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+  }
+
+  std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override {
+    const ssize_t got = RetryingUnlessInterrupted([&] { return pread(fd_, buffer, size, offset); });
+    if (got < 0) RaiseHostError(DeviceError(errno), path_, errno);
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixFile : public HostFile {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  void Write(const char* data, std::size_t size) override {
+    if (!WriteAll(fd_, data, size, true)) RaiseWriteError(path_);
+  }
+
+  void Sync() override {
+    if (Retrying([&] { return fsync(fd_); }) != 0) RaiseWriteError(path_);
+  }
+
+  void Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    // After EINTR the descriptor is closed all the same.
+    if (close(fd) != 0 && errno != EINTR) RaiseWriteError(path_);
+  }
+
+  void CarryAttributesOf(const std::string& replaced) override {
+    GiveAttributes(fd_, path_, replaced);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// "user 1001 (mallory)", or "user 1001" for one the password file does not name.
+std::string UserNamed(uid_t user) {
+  const std::string number = std::to_string(user);
+  std::ifstream passwd("/etc/passwd");
+  for (std::string line; std::getline(passwd, line);) {
+    const std::size_t name_end = line.find(':');
+    const std::size_t uid_start = line.find(':', name_end + 1) + 1;
+    if (name_end == std::string::npos || uid_start == 0) continue;
+    if (line.compare(uid_start, line.find(':', uid_start) - uid_start, number) == 0) {
+      return "user " + number + " (" + line.substr(0, name_end) + ")";
+    }
+  }
+  return "user " + number;
+}
+
+// As the kernel's protected_symlinks and protected_fifos have it: in a directory that others may
+// write, a link or a FIFO that neither this run's user nor the directory's owner made may have
+// been put there to lead the run anywhere, root's run above all.
+void RefusePlanted(const std::string& at, const struct stat& st, const char* what, const char* use,
+                   const std::string& shown) {
+  if (st.st_uid == geteuid()) return;
+  struct stat directory;
+  if (Retrying([&] { return stat(DirectoryOf(at).c_str(), &directory); }) != 0) {
+    RaisePathError(at, true, errno, shown);
+  }
+  if ((directory.st_mode & S_IWOTH) == 0 || st.st_uid == directory.st_uid) return;
+  RaiseError(
+      kPathFileAccessError, shown,
+      at + " is " + what + " of " + UserNamed(st.st_uid) + " in a directory that others may write",
+      std::string("one that neither you nor the directory's owner made is not ") + use);
+}
+
+// Where the link at `link` points, relative to the link's directory.
+std::string LinkTarget(const std::string& link, const std::string& shown) {
+  char target[PATH_MAX];
+  const ssize_t size = Retrying([&] { return readlink(link.c_str(), target, sizeof target - 1); });
+  if (size < 0) RaisePathError(link, true, errno, shown);
+  const std::string to(target, static_cast<std::size_t>(size));
+  return to.front() == '/' ? to : Join(DirectoryOf(link), to);
+}
+
+class PosixFilePrimitives : public FilePrimitives {
+ public:
+  std::string Resolve(const std::string& path) override {
+    std::string written = path;
+    std::replace(written.begin(), written.end(), '\\', '/');
+    return FindIgnoringCase(written);
+  }
+
+  bool Exists(const std::string& path) override {
+    std::string written = path;
+    std::replace(written.begin(), written.end(), '\\', '/');
+    return !written.empty() && Present(written);
+  }
+
+  std::unique_ptr<HostReader> OpenForReading(const std::string& path) override {
+    const int fd =
+        RetryingUnlessInterrupted([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) RaisePathError(path, false);
+    struct stat st;
+    if (Retrying([&] { return fstat(fd, &st); }) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      RaiseHostError(kPathFileAccessError, path, EISDIR);
+    }
+    return std::make_unique<PosixReader>(fd, path);
+  }
+
+  Target Inspect(const std::string& path) override { return Follow(path, true); }
+
+  FileIdentity Identify(const std::string& path) override {
+    const Target target = Follow(path, false);
+    FileIdentity identity;
+    if (target.kind != Kind::kRegular && target.kind != Kind::kMissing) return identity;
+    struct stat st;
+    if (target.kind == Kind::kRegular &&
+        Retrying([&] { return stat(target.path.c_str(), &st); }) == 0) {
+      identity.file = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    char directory[PATH_MAX];
+    if (realpath(DirectoryOf(target.path).c_str(), directory) != nullptr) {
+      identity.name = Join(directory, NameOf(target.path));
+      std::transform(identity.name.begin(), identity.name.end(), identity.name.begin(), UpperCase);
+    }
+    return identity;
+  }
+
+  void CheckWritable(const std::string& path) override {
+    if (Retrying([&] { return access(path.c_str(), W_OK); }) != 0) RaisePathError(path, true);
+  }
+
+  std::unique_ptr<HostFile> OpenInPlace(const std::string& path) override {
+    const int fd = RetryingUnlessInterrupted(
+        [&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY); });
+    if (fd < 0) RaisePathError(path, true);
+    return std::make_unique<PosixFile>(fd, path);
+  }
+
+  std::string DirectoryIdentity(const std::string& directory) override {
+    struct stat st;
+    if (Retrying([&] { return stat(directory.c_str(), &st); }) != 0) {
+      RaisePathError(directory, true);
+    }
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+
+  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory,
+                                               std::chrono::milliseconds patience) override {
+    return LockDirectoryOf(directory, patience);
+  }
+
+  std::unique_ptr<HostFile> CreateTemporary(const std::string& directory, const std::string& prefix,
+                                            std::string& path) override {
+    for (;;) {
+      path = Join(directory, TemporaryName(prefix));
+      const int fd = Retrying(
+          [&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+      if (fd >= 0) return std::make_unique<PosixFile>(fd, path);
+      if (errno != EEXIST) {
+        const int error = errno;
+        path.clear();
+        RaisePathError(directory, true, error);
+      }
+    }
+  }
+
+  bool LinkBackup(const std::string& path, const std::string& directory, const std::string& prefix,
+                  std::string& backup) override {
+    // A file that another run replaces at that moment has no names left to link to, and the
+    // kernel says ENOENT while its path already names the new one: a second try finds that.
+    int vanished = 0;
+    for (;;) {
+      backup = Join(directory, TemporaryName(prefix));
+      if (Retrying([&] { return link(path.c_str(), backup.c_str()); }) == 0) return true;
+      const int error = errno;
+      if (error == EEXIST || (error == ENOENT && ++vanished < 8)) continue;
+      backup.clear();
+      if (error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK ||
+          error == ENOSYS) {
+        return false;
+      }
+      RaisePathError(path, true, error);
+    }
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    if (Retrying([&] { return rename(from.c_str(), to.c_str()); }) != 0) RaisePathError(to, true);
+  }
+
+  void SyncDirectory(const std::string& directory) override {
+    const int fd =
+        Retrying([&] { return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) RaisePathError(directory, true);
+    const int synced = Retrying([&] { return fsync(fd); });
+    const int error = errno;
+    close(fd);
+    // Some file systems cannot sync a directory at all; that is no failure of this run.
+    if (synced != 0 && error != EINVAL && error != EROFS && error != ENOTSUP) {
+      RaiseWriteError(directory, error);
+    }
+  }
+
+  bool Remove(const std::string& path) noexcept override {
+    return Retrying([&] { return unlink(path.c_str()); }) == 0 || errno == ENOENT;
+  }
+
+  void RemoveLeftovers(const std::string& directory, const std::string& prefix) noexcept override {
+    std::vector<std::string> names;
+    try {
+      if (!ListDirectory(directory, names)) return;
+    } catch (const RunError&) {
+      return;
+    }
+    for (const std::string& name : names) {
+      if (!IsTemporaryName(name, prefix)) continue;
+      const std::string path = Join(directory, name);
+      struct stat st;
+      if (Retrying([&] { return lstat(path.c_str(), &st); }) != 0) continue;
+      // A file's change time is when it was made or last written, or linked for a backup.
+      if (IsLeftover(name, static_cast<std::int64_t>(time(nullptr) - st.st_ctime))) Remove(path);
+    }
+  }
+
+ private:
+  // Where the path finally leads, links followed as the kernel would follow them. `guarded`,
+  // what a neighbour could have planted is refused before it is followed or written.
+  static Target Follow(const std::string& path, bool guarded) {
+    Target target{path, Kind::kMissing};
+    for (int links = 0; links <= kMaxLinks; ++links) {
+      struct stat st;
+      if (Retrying([&] { return lstat(target.path.c_str(), &st); }) != 0) {
+        if (errno != ENOENT) RaisePathError(target.path, true, errno, path);
+        if (!IsDirectory(DirectoryOf(target.path))) RaiseHostError(kPathNotFound, path, ENOENT);
+        return target;
+      }
+      if (S_ISLNK(st.st_mode)) {
+        if (guarded) RefusePlanted(target.path, st, "a symbolic link", "followed", path);
+        target.path = LinkTarget(target.path, path);
+        continue;
+      }
+      target.kind = S_ISREG(st.st_mode)   ? Kind::kRegular
+                    : S_ISDIR(st.st_mode) ? Kind::kDirectory
+                                          : Kind::kOther;
+      if (guarded && target.kind == Kind::kOther) {
+        RefusePlanted(target.path, st, S_ISFIFO(st.st_mode) ? "a FIFO" : "a device", "written",
+                      path);
+      }
+      return target;
+    }
+    RaiseHostError(kPathNotFound, path, ELOOP);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FilePrimitives> MakePosixFilePrimitives() {
+  ProcessUmask();
+  return std::make_unique<PosixFilePrimitives>();
+}
+
+}  // namespace quorlen
