@@ -5,6 +5,7 @@
 #include "base/run_error.h"
 #include "runtime/number_text.h"
 #include "runtime/single_arithmetic.h"
+#include "runtime/text_fields.h"
 
 namespace quorlen {
 

@@ -8,6 +8,9 @@
 
 namespace quorlen {
 
+// Display fields 30 to 53 hold the calls by hour: field 30 + h holds hour h.
+inline constexpr int kHourFields = 30;
+
 // Every figure the bulletins print, turned into text once so that both print the same bytes.
 struct DerivedFields {
   float total_calls = 0;

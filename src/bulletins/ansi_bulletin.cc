@@ -15,15 +15,15 @@ class AnsiPieces {
  public:
   explicit AnsiPieces(const DerivedFields& fields) : fields_(fields) {}
   // The value piece of a display field, in bright white.
-  std::string V(int field) const { return Esc("[1;37m") + fields_[field]; }
+  std::string Value(int field) const { return Esc("[1;37m") + fields_[field]; }
   // The row end, back to the frame's bright blue.
-  std::string RE() const { return Esc("[1;34m") + Blanks(2) + Text("║"); }
+  std::string RowEnd() const { return Esc("[1;34m") + Blanks(2) + Text("║"); }
 
   std::string GraphicsModeRow(int row) const {
-    return Line({Esc(Row(row) + "║"), Blanks(8), Esc("[1;35m ASCII Mode:"), Blanks(1), V(56),
-                 Blanks(2), Esc("[1;35m ANSI Mode:"), Blanks(1), V(57), Blanks(2),
-                 Esc("[1;35m RIPScrip Mode:"), Blanks(1), V(58), Esc("[1;34m"), Blanks(8),
-                 Text("║")});  // NOLINT
+    return Line({Esc(Row(row) + "║"), Blanks(8), Esc("[1;35m ASCII Mode:"), Blanks(1), Value(56),
+                 Blanks(2), Esc("[1;35m ANSI Mode:"), Blanks(1), Value(57), Blanks(2),
+                 Esc("[1;35m RIPScrip Mode:"), Blanks(1), Value(58), Esc("[1;34m"), Blanks(8),
+                 Text("║")});
   }
 
   std::string HourRow(int k, std::string_view a, std::string_view b, std::string_view c) const {
@@ -33,23 +33,23 @@ class AnsiPieces {
                  Blanks(1),
                  Text(a),
                  Blanks(2),
-                 V(30 + k),
+                 Value(kHourFields + k),
                  Blanks(4),
                  Esc("[1;33m"),
                  Text(b),
                  Blanks(2),
-                 V(36 + k),
+                 Value(kHourFields + 6 + k),
                  Blanks(9),
                  Esc("[1;33m"),
                  Text(c),
                  Blanks(2),
-                 V(42 + k),
+                 Value(kHourFields + 12 + k),
                  Blanks(4),
                  Esc("[1;33m"),
                  Text(b),
                  Blanks(2),
-                 V(48 + k),
-                 RE()});  // NOLINT
+                 Value(kHourFields + 18 + k),
+                 RowEnd()});
   }
 
  private:
@@ -60,8 +60,8 @@ class AnsiPieces {
 
 std::vector<std::string> AnsiBulletinLines(const BulletinInputs& in) {
   const AnsiPieces p(in.fields);
-  const auto V = [&p](int field) { return p.V(field); };
-  const std::string RE = p.RE();
+  const auto Value = [&p](int field) { return p.Value(field); };
+  const std::string row_end = p.RowEnd();
   const DerivedFields& f = in.fields;
   const std::int16_t nodes = in.node_count;
   std::vector<std::string> lines;
@@ -70,24 +70,24 @@ std::vector<std::string> AnsiBulletinLines(const BulletinInputs& in) {
   add(Line({Esc("@CLS@")}));
   add(Line({Esc("[40m"), Esc("[2J"), Esc("[1C"), Esc("[0;1;33m"), Blanks(1), in.title_name, Text(":"), Esc("[1;36m Statistics"), Blanks(1), in.start_date, Blanks(1), Text("to"), Blanks(1), in.end_date}));
   add(Line({Esc("[2H"), Esc("[34m╔"), Run(76, "═"), Text("╗")}));
-  add(Line({Esc("[3H║"), Blanks(2), Esc("[0;36mTotal Calls :"), Blanks(1), V(1), Blanks(4), Esc("[0;33m Calls"), Blanks(7), Esc("[0;32m1200 Baud:"), Blanks(1), V(6), Blanks(2), Esc("[0;32m 19200 Baud:"), Blanks(1), V(13), RE}));
-  add(Line({Esc("[4H║"), Blanks(2), Esc("[0;36mLocal Logons:"), Blanks(1), V(2), Blanks(4), Esc("[0;33mPer Day"), Blanks(5), Esc("[0;32m 2400 Baud:"), Blanks(1), V(7), Blanks(1), Esc("[0;32m  21600 Baud:"), Blanks(1), V(59), RE}));
-  add(Line({Esc("[5H║"), Blanks(24), Esc("[1;37m"), Blanks(2), f.per_day_text, Esc("[0;32m"), Blanks(7), Text("4800 Baud:"), Blanks(1), V(8), Blanks(3), Esc("[0;32m24000 Baud:"), Blanks(1), V(60), RE}));
-  add(Line({Esc("[6H║"), Blanks(2), Esc("[0;37mNode 1 Calls:"), Blanks(1), V(3), Blanks(16), Esc("[0;32m 9600 Baud:"), Blanks(1), V(9), Blanks(2), Esc("[0;32m 26400 Baud:"), Blanks(1), V(61), RE}));
-  if (nodes <= 1) add(Line({Esc("[7H║"), Blanks(25), Esc("[0;33m Calls"), Blanks(6), Esc("[0;32m12000 Baud:"), Blanks(1), V(10), Blanks(2), Esc("[0;32m 28800 Baud:"), Blanks(1), V(62), RE}));
-  else            add(Line({Esc("[7H║"), Blanks(2), Esc("[0;37mNode 2 Calls:"), Blanks(1), V(4), Blanks(3), Esc("[0;33m  Calls"), Blanks(6), Esc("[0;32m12000 Baud:"), Blanks(1), V(10), Blanks(2), Esc("[0;32m 28800 Baud:"), Blanks(1), V(62), RE}));
-  if (nodes <= 2) add(Line({Esc("[8H║"), Blanks(24), Esc("[0;33mPer  Hour"), Blanks(4), Esc("[0;32m14400 Baud:"), Blanks(1), V(11), Blanks(2), Esc("[0;32m 38400 Baud:"), Blanks(1), V(14), RE}));
-  else            add(Line({Esc("[8H║"), Blanks(2), Esc("[0;37mNode 3 Calls:"), Blanks(1), V(5), Blanks(3), Esc("[0;33mPer  Hour"), Blanks(4), Esc("[0;32m14400 Baud:"), Blanks(1), V(11), Blanks(2), Esc("[0;32m 38400 Baud:"), Blanks(1), V(14), RE}));
-  if (nodes <= 3) add(Line({Esc("[9H║"), Blanks(24), Esc("[1;37m"), Blanks(2), f.per_hour_text, Esc("[0;32m"), Blanks(7), Text("16800 Baud:"), Blanks(1), V(12), Blanks(2), Esc("[0;32m 57600 Baud:"), Blanks(1), V(15), RE}));
-  else            add(Line({Esc("[9H║"), Blanks(2), Esc("[0;37mNode 4 Calls:"), Blanks(1), V(23), Blanks(3), Esc("[1;37m"), Blanks(2), f.per_hour_text, Blanks(7), Esc("[0;32m16800 Baud:"), Blanks(1), V(12), Blanks(2), Esc("[0;32m 57600 Baud:"), Blanks(1), V(15), RE}));
+  add(Line({Esc("[3H║"), Blanks(2), Esc("[0;36mTotal Calls :"), Blanks(1), Value(1), Blanks(4), Esc("[0;33m Calls"), Blanks(7), Esc("[0;32m1200 Baud:"), Blanks(1), Value(6), Blanks(2), Esc("[0;32m 19200 Baud:"), Blanks(1), Value(13), row_end}));
+  add(Line({Esc("[4H║"), Blanks(2), Esc("[0;36mLocal Logons:"), Blanks(1), Value(2), Blanks(4), Esc("[0;33mPer Day"), Blanks(5), Esc("[0;32m 2400 Baud:"), Blanks(1), Value(7), Blanks(1), Esc("[0;32m  21600 Baud:"), Blanks(1), Value(59), row_end}));
+  add(Line({Esc("[5H║"), Blanks(24), Esc("[1;37m"), Blanks(2), f.per_day_text, Esc("[0;32m"), Blanks(7), Text("4800 Baud:"), Blanks(1), Value(8), Blanks(3), Esc("[0;32m24000 Baud:"), Blanks(1), Value(60), row_end}));
+  add(Line({Esc("[6H║"), Blanks(2), Esc("[0;37mNode 1 Calls:"), Blanks(1), Value(3), Blanks(16), Esc("[0;32m 9600 Baud:"), Blanks(1), Value(9), Blanks(2), Esc("[0;32m 26400 Baud:"), Blanks(1), Value(61), row_end}));
+  if (nodes <= 1) add(Line({Esc("[7H║"), Blanks(25), Esc("[0;33m Calls"), Blanks(6), Esc("[0;32m12000 Baud:"), Blanks(1), Value(10), Blanks(2), Esc("[0;32m 28800 Baud:"), Blanks(1), Value(62), row_end}));
+  else            add(Line({Esc("[7H║"), Blanks(2), Esc("[0;37mNode 2 Calls:"), Blanks(1), Value(4), Blanks(3), Esc("[0;33m  Calls"), Blanks(6), Esc("[0;32m12000 Baud:"), Blanks(1), Value(10), Blanks(2), Esc("[0;32m 28800 Baud:"), Blanks(1), Value(62), row_end}));
+  if (nodes <= 2) add(Line({Esc("[8H║"), Blanks(24), Esc("[0;33mPer  Hour"), Blanks(4), Esc("[0;32m14400 Baud:"), Blanks(1), Value(11), Blanks(2), Esc("[0;32m 38400 Baud:"), Blanks(1), Value(14), row_end}));
+  else            add(Line({Esc("[8H║"), Blanks(2), Esc("[0;37mNode 3 Calls:"), Blanks(1), Value(5), Blanks(3), Esc("[0;33mPer  Hour"), Blanks(4), Esc("[0;32m14400 Baud:"), Blanks(1), Value(11), Blanks(2), Esc("[0;32m 38400 Baud:"), Blanks(1), Value(14), row_end}));
+  if (nodes <= 3) add(Line({Esc("[9H║"), Blanks(24), Esc("[1;37m"), Blanks(2), f.per_hour_text, Esc("[0;32m"), Blanks(7), Text("16800 Baud:"), Blanks(1), Value(12), Blanks(2), Esc("[0;32m 57600 Baud:"), Blanks(1), Value(15), row_end}));
+  else            add(Line({Esc("[9H║"), Blanks(2), Esc("[0;37mNode 4 Calls:"), Blanks(1), Value(23), Blanks(3), Esc("[1;37m"), Blanks(2), f.per_hour_text, Blanks(7), Esc("[0;32m16800 Baud:"), Blanks(1), Value(12), Blanks(2), Esc("[0;32m 57600 Baud:"), Blanks(1), Value(15), row_end}));
   if (nodes <= 4) {
-    add(Line({Esc("[10H║"), Blanks(74), RE}));
+    add(Line({Esc("[10H║"), Blanks(74), row_end}));
     add(p.GraphicsModeRow(11));
     add(Line({Esc("[12H║"), Blanks(76), Text("║")}));
     add(Line({Esc("[13H║"), Blanks(1), Esc("[1;31m"), Blanks(3), Text("Calls Received During the A.M."), Blanks(9), Text("Calls Received During the P.M."), Esc("[1;34m"), Blanks(3), Text("║")}));
     add(Line({Esc("[14H║"), Blanks(4), Run(30, "═"), Blanks(9), Run(30, "═"), Blanks(3), Text("║")}));
   } else {
-    add(Line({Esc("[10H║"), Blanks(2), Esc("[0;37mNode 5 Calls:"), Blanks(1), V(63), Blanks(53), RE}));
+    add(Line({Esc("[10H║"), Blanks(2), Esc("[0;37mNode 5 Calls:"), Blanks(1), Value(63), Blanks(53), row_end}));
     add(Line({Esc("[11H║"), Blanks(76), Text("║")}));
     add(p.GraphicsModeRow(12));
     add(Line({Esc("[13H║"), Blanks(76), Text("║")}));
@@ -102,14 +102,14 @@ std::vector<std::string> AnsiBulletinLines(const BulletinInputs& in) {
   add(Line({Esc("[21H╚"), Run(76, "═"), Text("╝")}));
   add(Line({Esc("[22H")}));
   add(Line({Esc("[23H"), Esc("[1;34m╔"), Run(76, "═"), Text("╗")}));
-  add(Line({Esc("[24H║"), Blanks(3), Esc("[0;36mDropped Carriers"), Blanks(3), Text(":"), Blanks(1), V(16), Blanks(1), Esc("[0;37m Bad Uploads:"), Blanks(1), V(54), Blanks(2), Esc("[0;36mFiles Downloaded:"), Blanks(1), V(24), RE}));
-  add(Line({Esc("[25H║"), Blanks(3), Esc("[0;36mIncorrect Password :"), Blanks(1), V(17), Blanks(1), Esc("[0;37m  Attempted"), Blanks(10), Esc("[0;36mFiles Uploaded  :"), Blanks(1), V(25), RE}));
+  add(Line({Esc("[24H║"), Blanks(3), Esc("[0;36mDropped Carriers"), Blanks(3), Text(":"), Blanks(1), Value(16), Blanks(1), Esc("[0;37m Bad Uploads:"), Blanks(1), Value(54), Blanks(2), Esc("[0;36mFiles Downloaded:"), Blanks(1), Value(24), row_end}));
+  add(Line({Esc("[25H║"), Blanks(3), Esc("[0;36mIncorrect Password :"), Blanks(1), Value(17), Blanks(1), Esc("[0;37m  Attempted"), Blanks(10), Esc("[0;36mFiles Uploaded  :"), Blanks(1), Value(25), row_end}));
   add(Line({Esc("[26H║"), Blanks(76), Text("║")}));
-  add(Line({Esc("[27H║"), Blanks(3), Esc("[0;32mExceeded Time Limit:"), Blanks(1), V(18), Blanks(1), Esc("[0;36m SysOp Paged:"), Blanks(1), V(21), Blanks(2), Esc("[0;32mMessages Entered:"), Blanks(1), V(26), RE}));
-  add(Line({Esc("[28H║"), Blanks(3), Esc("[0;32mKeyboard Time Out  :"), Blanks(1), V(19), Blanks(22), Esc("[0;32mBulletins Read  :"), Blanks(1), V(27), RE}));
+  add(Line({Esc("[27H║"), Blanks(3), Esc("[0;32mExceeded Time Limit:"), Blanks(1), Value(18), Blanks(1), Esc("[0;36m SysOp Paged:"), Blanks(1), Value(21), Blanks(2), Esc("[0;32mMessages Entered:"), Blanks(1), Value(26), row_end}));
+  add(Line({Esc("[28H║"), Blanks(3), Esc("[0;32mKeyboard Time Out  :"), Blanks(1), Value(19), Blanks(22), Esc("[0;32mBulletins Read  :"), Blanks(1), Value(27), row_end}));
   add(Line({Esc("[29H║"), Blanks(76), Text("║")}));
-  add(Line({Esc("[30H║"), Blanks(3), Esc("[0;37mCalls by Locked Out:"), Blanks(1), V(20), Blanks(1), Esc("[0;32m # New Users:"), Blanks(1), V(22), Blanks(2), Esc("[0;37mDoors Executed  :"), Blanks(1), V(28), RE}));
-  add(Line({Esc("[31H║"), Blanks(3), Esc("[0;37mand Deleted Users"), Blanks(31), Esc("[0;37mDoor Bulls Read :"), Blanks(1), V(29), RE}));
+  add(Line({Esc("[30H║"), Blanks(3), Esc("[0;37mCalls by Locked Out:"), Blanks(1), Value(20), Blanks(1), Esc("[0;32m # New Users:"), Blanks(1), Value(22), Blanks(2), Esc("[0;37mDoors Executed  :"), Blanks(1), Value(28), row_end}));
+  add(Line({Esc("[31H║"), Blanks(3), Esc("[0;37mand Deleted Users"), Blanks(31), Esc("[0;37mDoor Bulls Read :"), Blanks(1), Value(29), row_end}));
   add(Line({Esc("[32H╚"), Run(76, "═"), Text("╝")}));
   add(Line({Esc("[33H"), Esc("[1;36m"), Text(kProductText), Esc("[1;37m"), Text(kSysopLabel), Esc("[1;33m"), in.sysop_name}));
   add(Line({Esc("[34H")}));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletins/bulletin_inputs.h"
 #include "bulletins/layout.h"
 
 namespace quorlen {

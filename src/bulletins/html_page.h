@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/call_stats.h"
+#include "bulletins/bulletin_inputs.h"
 #include "bulletins/layout.h"
 
 namespace quorlen {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/call_stats.h"
-#include "bulletins/layout.h"
+#include "bulletins/bulletin_inputs.h"
 
 namespace quorlen {
 

@@ -7,20 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/call_stats.h"
-#include "analysis/derive_statistics.h"
-
 namespace quorlen {
-
-// What a bulletin shows, gathered from the configuration, the scan and the derived fields.
-struct BulletinInputs {
-  std::string title_name;
-  std::int16_t node_count = 0;
-  std::string start_date;
-  std::string end_date;
-  DerivedFields fields;
-  std::string sysop_name;
-};
 
 // The pieces that bulletin lines are made of, joined with nothing between them.
 namespace piece {

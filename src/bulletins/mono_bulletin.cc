@@ -8,11 +8,13 @@ using piece::Text;
 
 namespace {
 
+// Row k of the hours: the hours k, 6 + k, 12 + k and 18 + k.
 std::string HourRow(const DerivedFields& f, int k, std::string_view a, std::string_view b,
                     std::string_view c) {
-  return Line({Text("║"), Blanks(5), Text(a), Text("  "), f[30 + k], Text("    "), Text(b),
-               Text("  "), f[36 + k], Blanks(9), Text(c), Text("  "), f[42 + k], Text("    "),
-               Text(b), Text("  "), f[48 + k], Text("  ║")});
+  return Line({Text("║"), Blanks(5), Text(a), Text("  "), f[kHourFields + k], Text("    "), Text(b),
+               Text("  "), f[kHourFields + 6 + k], Blanks(9), Text(c), Text("  "),
+               f[kHourFields + 12 + k], Text("    "), Text(b), Text("  "), f[kHourFields + 18 + k],
+               Text("  ║")});
 }
 
 }  // namespace

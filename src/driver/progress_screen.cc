@@ -12,7 +12,14 @@ constexpr int kYellow = 14;
 constexpr int kBrightWhite = 15;
 constexpr int kBlack = 0;
 
+// The screen's last row is 14, the ANSI bulletin's message.
+constexpr int kLastRow = 14;
+
 }  // namespace
+
+ProgressScreen::ProgressScreen(Console& console) : console_(console) {
+  console_.set_rows_in_use(kLastRow);
+}
 
 ProgressScreen::~ProgressScreen() {
   try {

@@ -18,7 +18,7 @@ namespace quorlen {
 // copied as few times as can be.
 class ProgressScreen : public ScanProgress {
  public:
-  explicit ProgressScreen(Console& console) : console_(console) {}
+  explicit ProgressScreen(Console& console);
   // The lines still waiting are shown, as they would have been had the run gone on.
   ~ProgressScreen() override;
 

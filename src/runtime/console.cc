@@ -12,8 +12,6 @@ namespace quorlen {
 namespace {
 
 constexpr std::size_t kOutputBuffer = 1 << 20;
-// The progress screen uses rows 1 to 14.
-constexpr int kFirstRowBelowScreen = 15;
 constexpr auto kFrameInterval = std::chrono::milliseconds(20);
 
 std::string ColourSequence(int attribute) {
@@ -191,8 +189,8 @@ void Console::LeaveScreen(bool below) {
   left_ = true;
   if (setting_.colour) Append("\x1b[0m");
   shown_attribute_ = -1;
-  if (below && screen_.row() < kFirstRowBelowScreen) {
-    const int row = std::min(kFirstRowBelowScreen, setting_.rows);
+  if (below && screen_.row() <= rows_in_use_) {
+    const int row = std::min(rows_in_use_ + 1, setting_.rows);
     Append("\x1b[" + std::to_string(row) + ";1H");
     shown_row_ = row;
     shown_column_ = 1;

@@ -43,9 +43,11 @@ class Console : private Screen::TextListener {
   void BeginRepeatable();
   void Repeat(std::uint64_t times);
 
+  // The rows from the top that the screen's writes use, as whoever draws it knows them.
+  void set_rows_in_use(int rows) { rows_in_use_ = rows; }
   // On a terminal, resets the attributes so that what the shell writes next does not take the
-  // screen's colours, and with `below` takes the cursor under the progress screen's rows. The
-  // terminal is left to the shell then: nothing of the screen is sent any more.
+  // screen's colours, and with `below` takes the cursor under the rows in use. The terminal is
+  // left to the shell then: nothing of the screen is sent any more.
   void LeaveScreen(bool below);
   // Sends what waits, on a terminal after bringing it up to date.
   void Flush();
@@ -77,6 +79,7 @@ class Console : private Screen::TextListener {
   int shown_column_ = -1;
   std::chrono::steady_clock::time_point last_render_{};
   bool left_ = false;
+  int rows_in_use_ = 0;
 };
 
 }  // namespace quorlen

@@ -81,19 +81,19 @@ struct FileChannels::Channel {
 FileChannels::FileChannels(FilePrimitives& files) : files_(files), replacements_(files) {}
 FileChannels::~FileChannels() = default;
 
-FileChannels::Channel& FileChannels::Open(int channel) {
+FileChannels::Channel& FileChannels::Opened(int channel) {
   if (channel < 1 || channel > 255 || !channels_[channel]) RaiseError(kBadFileNameOrNumber);
   return *channels_[channel];
 }
 
 FileChannels::Channel& FileChannels::Reading(int channel) {
-  Channel& open = Open(channel);
+  Channel& open = Opened(channel);
   if (open.writing) RaiseError(kBadFileMode, open.label.shown);
   return open;
 }
 
 FileChannels::Channel& FileChannels::Writing(int channel) {
-  Channel& open = Open(channel);
+  Channel& open = Opened(channel);
   if (!open.writing) RaiseError(kBadFileMode, open.label.shown);
   return open;
 }
@@ -193,7 +193,7 @@ FileIdentity FileChannels::Identify(std::string_view path) {
 }
 
 std::int16_t FileChannels::AtEnd(int channel) {
-  Channel& open = Open(channel);
+  Channel& open = Opened(channel);
   if (open.writing) RaiseError(kBadFileMode, open.label.shown);
   const int c = open.NextByte();
   if (c == kEndOfData) return -1;
@@ -204,7 +204,7 @@ std::int16_t FileChannels::AtEnd(int channel) {
 // A CR, a line feed, or a CR with the line feed after it ends one line: DOS files, Unix files
 // and old Mac files all read line by line.
 std::string FileChannels::ReadLine(int channel) {
-  Channel& open = Open(channel);
+  Channel& open = Opened(channel);
   if (open.writing) RaiseError(kInputPastEndOfFile, open.label.shown);
   int c = open.NextByte();
   if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.label.shown);
@@ -218,7 +218,7 @@ std::string FileChannels::ReadLine(int channel) {
 }
 
 std::int16_t FileChannels::ReadInteger(int channel) {
-  Channel& open = Open(channel);
+  Channel& open = Opened(channel);
   if (open.writing) RaiseError(kInputPastEndOfFile, open.label.shown);
   int c = open.NextByte();
   if (c == kEndOfData) RaiseError(kInputPastEndOfFile, open.label.shown);

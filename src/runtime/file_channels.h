@@ -69,7 +69,8 @@ class FileChannels {
   struct Channel;
   std::unique_ptr<Channel> Begin(std::string_view path, int channel, FileLabel& label,
                                  bool writing);
-  Channel& Open(int channel);
+  // The channel, which must be open (error 52 where it is not).
+  Channel& Opened(int channel);
   Channel& Reading(int channel);
   Channel& Writing(int channel);
 

@@ -22,11 +22,6 @@ std::string PlainDecimal(const DecimalDigits& d);
 // A blank or "-" for the sign, then the digits in plain or exponent form (" 45.66667", " 1E+07").
 std::string NumberText(float value);
 
-std::string TrimLeadingBlanks(std::string_view text);
-
-// The text cut or filled with blanks on the right to exactly `width` bytes.
-std::string FitField(std::string_view text, std::size_t width);
-
 }  // namespace quorlen
 
 #endif  // QUORLEN_RUNTIME_NUMBER_TEXT_H_

@@ -30,7 +30,7 @@ void RunSteps(const std::function<void()>& steps) {
 
 }  // namespace
 
-RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
+RunOutcome RunEnd::RunUnderErrorTrap(const std::function<void()>& steps) {
   RunOutcome outcome;
   std::optional<RunError> failure;
   try {
@@ -41,7 +41,7 @@ RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
     outcome.interrupt = interrupt.kind;
     if (interrupt.kind == InterruptKind::kBreak) {
       console_.WriteText("*Break*");
-      prompt_ = true;
+      prompt_due_ = true;
     }
   }
   outcome.status = CloseFiles();
@@ -51,7 +51,7 @@ RunOutcome RunEnd::SetErrorTrap(const std::function<void()>& steps) {
     console_.LeaveScreen(true);
     host_.WriteStandardError(DiagnosticLine(*failure));
   }
-  if (prompt_ && may_prompt_ && host_.KeyboardIsConsole()) {
+  if (prompt_due_ && may_prompt_ && host_.KeyboardIsConsole()) {
     ClearInterrupt();
     Prompt();
     // An interrupt during the wait ends the run as that interrupt.
@@ -77,7 +77,7 @@ int RunEnd::CloseFiles() {
 
 // An error while the run is ending cannot be trapped again: it is shown where the cursor stands.
 void RunEnd::Report(const RunError& error) {
-  prompt_ = true;
+  prompt_due_ = true;
   console_.LineEnd();
   console_.WriteText(std::string(ErrorMessage(error.number())) +
                      " in line No line number in module " + kModuleName + " at address 0000:0000");

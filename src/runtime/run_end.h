@@ -28,7 +28,7 @@ class RunEnd {
   RunEnd(Console& console, FileChannels& files, Host& host, bool may_prompt = true);
 
   // Runs the steps with the error trap set, then ends the run.
-  RunOutcome SetErrorTrap(const std::function<void()>& steps);
+  RunOutcome RunUnderErrorTrap(const std::function<void()>& steps);
 
  private:
   // Closes every file; returns the number of an error raised meanwhile, after its report.
@@ -40,7 +40,7 @@ class RunEnd {
   FileChannels& files_;
   Host& host_;
   bool may_prompt_;
-  bool prompt_ = false;  // an error number is held: the report's, or a break's
+  bool prompt_due_ = false;  // after the report, or after a break: the key prompt is shown
 };
 
 }  // namespace quorlen

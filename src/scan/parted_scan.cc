@@ -13,6 +13,7 @@
 #include "base/run_error.h"
 #include "host/interrupt.h"
 #include "host/memory_reserve.h"
+#include "host/worker_thread.h"
 #include "scan/log_scans.h"
 
 namespace quorlen {
@@ -211,7 +212,7 @@ class PartsTaken {
 void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_at,
                 const CandidateKernel& kernel, const ScanTables& tables, PartsTaken& taken) {
   PartQueue queue(cut);
-  std::vector<std::jthread> workers;
+  std::vector<WorkerThread> workers;
   // Every thread is joined before this scope is left, however it is left.
   struct StopAll {
     PartQueue& queue;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/run_error.h"
+#include "runtime/text_fields.h"
 #include "support/error_of.h"
 
 namespace quorlen {

@@ -23,7 +23,7 @@ struct Ending {
                    [this](const char* data, std::size_t size) { screen_text.append(data, size); });
     host.keyboard_is_console = console;
     RunEnd end(screen, files, host);
-    return end.SetErrorTrap(steps);
+    return end.RunUnderErrorTrap(steps);
   }
   int keys_awaited() const {
     return static_cast<int>(std::count(host.order.begin(), host.order.end(), 'k'));

@@ -3,6 +3,9 @@
 #include "host/host.h"
 
 #include <langinfo.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -179,6 +182,14 @@ class PosixHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeHost() { return std::make_unique<PosixHost>(); }
+std::unique_ptr<Host> MakeHost() {
+#if defined(__GLIBC__)
+  // The scan's threads take a few blocks each as a part begins: one arena serves them all, where
+  // an arena of its own would reserve 64 MiB of address space for each thread, which a limit of
+  // address space (ulimit -v) cannot give, and which would stay taken after the threads end.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  return std::make_unique<PosixHost>();
+}
 
 }  // namespace quorlen

@@ -1,0 +1,69 @@
+#include "driver/outputs.h"
+
+#include <utility>
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kMissingDirectoryHint = "create the directory or correct that line";
+
+bool InConfiguration(OutputKind kind) {
+  return kind == OutputKind::kMonoBulletin || kind == OutputKind::kAnsiBulletin;
+}
+
+Output Named(OutputKind kind, const std::string& path, const char* role) {
+  return {kind, {path, {path, role, kMissingDirectoryHint}}};
+}
+
+}  // namespace
+
+std::vector<Output> OutputsOf(const Configuration& configuration, const Options& options) {
+  std::vector<Output> outputs = {
+      Named(OutputKind::kMonoBulletin, configuration.mono_path,
+            "MONO bulletin, quorlen.cfg line 2"),
+      Named(OutputKind::kAnsiBulletin, configuration.ansi_path,
+            "ANSI bulletin, quorlen.cfg line 3"),
+  };
+  if (!options.html_path.empty()) {
+    outputs.push_back(Named(OutputKind::kHtmlPage, options.html_path, "HTML page, --html"));
+  }
+  if (!options.json_path.empty()) {
+    outputs.push_back(Named(OutputKind::kJsonFile, options.json_path, "JSON file, --json"));
+  }
+  return outputs;
+}
+
+FileLabel CallerLogLabel(const std::string& typed) {
+  return {typed.empty() ? "no caller log named" : typed, "caller log", "check the path"};
+}
+
+void RefuseOutputsOverOtherFiles(FileChannels& files, const std::vector<NamedFile>& inputs,
+                                 const std::vector<Output>& outputs) {
+  struct Seen {
+    const NamedFile* file;
+    bool in_configuration;
+    FileIdentity identity;
+  };
+  std::vector<Seen> earlier;
+  for (const NamedFile& input : inputs)
+    earlier.push_back({&input, false, files.Identify(input.path)});
+  for (const Output& output : outputs) {
+    const FileIdentity identity = files.Identify(output.file.path);
+    for (const Seen& other : earlier) {
+      if (InConfiguration(output.kind) && other.in_configuration) continue;
+      if (!identity.Same(other.identity)) continue;
+      const FileLabel& named = other.file->label;
+      RunError error(
+          kBadFileNameOrNumber, {},
+          "it names the same file as " + named.shown +
+              (named.role.empty() || named.role == named.shown ? "" : " (" + named.role + ")"));
+      error.set_hint("give it a path of its own");
+      Label(error, output.file.label);
+      throw error;
+    }
+    earlier.push_back({&output.file, InConfiguration(output.kind), identity});
+  }
+}
+
+}  // namespace quorlen

@@ -1,0 +1,42 @@
+#ifndef QUORLEN_DRIVER_OUTPUTS_H_
+#define QUORLEN_DRIVER_OUTPUTS_H_
+
+#include <string>
+#include <vector>
+
+#include "base/run_error.h"
+#include "driver/configuration.h"
+#include "driver/options.h"
+#include "runtime/file_channels.h"
+
+namespace quorlen {
+
+// A file the run reads or writes: its path, and how the diagnostic names it.
+struct NamedFile {
+  std::string path;
+  FileLabel label;
+};
+
+// What the run writes, in the order it writes them.
+enum class OutputKind { kMonoBulletin, kAnsiBulletin, kHtmlPage, kJsonFile };
+struct Output {
+  OutputKind kind;
+  NamedFile file;
+};
+
+// The two bulletins that quorlen.cfg names, then the web outputs the options ask for.
+std::vector<Output> OutputsOf(const Configuration& configuration, const Options& options);
+
+// How the diagnostic names the caller log as typed.
+FileLabel CallerLogLabel(const std::string& typed);
+
+// Every output replaces the file at its path. One that names an input, or an output before it, by
+// any spelling or link, would lose that file (the caller log above all, which nothing can
+// rebuild): it is refused with error 52. The two bulletins naming one file are as they always
+// were: written twice, and the ANSI bulletin, written last, stays.
+void RefuseOutputsOverOtherFiles(FileChannels& files, const std::vector<NamedFile>& inputs,
+                                 const std::vector<Output>& outputs);
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_DRIVER_OUTPUTS_H_
