@@ -5,18 +5,29 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: build test sanitize demo bench fuzz package install format clean aarch64 armhf windows x86-64-v3
+.PHONY: build test unit sanitize demo bench fuzz package install format clean aarch64 armhf windows \
+        x86-64-v3
 
+# The program alone, in build/release; the tests build in build/test, so that neither build
+# changes the other's options.
 build:
 	@tools/need-packages build
-	cmake --preset release -DQUORLEN_BUILD_TESTS=OFF
+	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
+# Every tier of the tests: unit, binary (the built program run as a sysop runs it) and e2e.
 test:
 	@tools/need-packages test
-	cmake --preset release -DQUORLEN_BUILD_TESTS=ON
-	cmake --build --preset release -j $(JOBS)
-	ctest --preset release -j $(JOBS)
+	cmake --preset test
+	cmake --build --preset test -j $(JOBS)
+	ctest --preset test -j $(JOBS)
+
+# The unit tests alone, which need GoogleTest and nothing more.
+unit:
+	@tools/need-packages unit
+	cmake --preset test
+	cmake --build --preset test -j $(JOBS)
+	ctest --preset test -j $(JOBS) -L unit
 
 sanitize:
 	@tools/need-packages test

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "base/run_error.h"
+#include "support/board_folder.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -33,10 +34,7 @@ using testing::StartedRun;
 using testing::TempDir;
 using testing::WriteFile;
 
-const std::string kLog =
-    "Connect at 2400 baud on Node 1\r\n"
-    "Call 1 for the Day.\r\n"
-    "BOB logged off at 08-26-94 13:05.\r\n";
+using testing::kLog;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -44,21 +42,12 @@ constexpr bool kAddressSanitizer = true;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-class Replace : public ::testing::Test {
+class Replace : public testing::BoardFolder {
  protected:
   void SetUp() override {
     WriteFile(dir_ / "caller.log", kLog);
-    WriteFile(dir_ / "BULL.TXT", "old mono");
-    WriteFile(dir_ / "BULL.ANS", "old ansi");
+    OldBulletins();
   }
-  void Configure(const std::string& mono, const std::string& ansi) {
-    WriteFile(dir_ / "quorlen.cfg", "Example\r\n" + mono + "\r\n" + ansi + "\r\n4\r\n");
-  }
-  void ExpectOldBulletins() {
-    EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
-    EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), "old ansi");
-  }
-  bool IsNewMono(const std::string& bytes) { return bytes.starts_with("  Example: Statistics"); }
 
   // Why another user cannot run the program here, or nothing where one can.
   std::string WhyNoOtherUser() {
@@ -86,8 +75,6 @@ class Replace : public ::testing::Test {
     };
     return other;
   }
-
-  TempDir dir_;
 };
 
 bool IsCharacterDevice(const std::string& path) {

@@ -5,7 +5,8 @@
 set -euo pipefail
 quorlen=$1
 examples=$2
-command -v logrotate > /dev/null || { echo "logrotate is not installed: skipped"; exit 0; }
+# CTest counts status 77 as skipped.
+command -v logrotate > /dev/null || { echo "logrotate is not installed: skipped"; exit 77; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/logs" "$scratch/quorlen/out" "$scratch/bin"

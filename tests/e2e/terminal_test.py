@@ -18,7 +18,11 @@ import termios
 import time
 import unittest
 
-import pyte
+try:
+    import pyte
+except ImportError:
+    print("python3-pyte is not installed: skipped")
+    sys.exit(77)  # CTest counts it as skipped
 
 QUORLEN = None
 EMULATOR = []  # the command that runs the binary of a cross build

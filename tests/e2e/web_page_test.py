@@ -14,7 +14,17 @@ import sys
 import tempfile
 import unittest
 
-import pyte
+# CTest counts status 77 as skipped.
+try:
+    import pyte
+    import selenium  # noqa: F401
+except ImportError as missing:
+    print(f"{missing.name} is not installed (python3-pyte, python3-selenium): skipped")
+    sys.exit(77)
+for tool in ("chromium", "chromedriver", "tidy"):
+    if shutil.which(tool) is None and not os.path.exists("/usr/bin/" + tool):
+        print(f"{tool} is not installed: skipped")
+        sys.exit(77)
 
 QUORLEN = os.path.abspath(sys.argv[1])
 EXAMPLES = os.path.abspath(sys.argv[2])

@@ -1,0 +1,86 @@
+// The JSON file's members and their bytes: its names are a promise to the scripts that read it.
+#include "bulletins/json_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/bulletin_inputs.h"
+
+namespace quorlen {
+namespace {
+
+TEST(JsonFile, EveryFigureByItsStableName) {
+  BulletinInputs in = testing::SampleInputs(3);
+  in.title_name = "Q \"BBS\" \\ \x81";  // a quote, a backslash and a code-page-437 letter
+  CallStats stats;
+  stats.counters[kBaud2400] = 3;
+  stats.counters[kBaud12000] = 2;
+  stats.counters[kNode1Calls] = 5;
+  stats.counters[kDaysLogged] = 2;
+  stats.counters[kRipCalls] = 16777216;
+  stats.hour_calls[0] = 1;
+  stats.hour_calls[13] = 4;
+  in.fields.total_calls = 5;
+  in.fields.per_day = 2.5f;
+  in.fields.per_hour = 5.0f / 48;
+  std::string json;
+  for (const std::string& line : JsonFileLines(in, stats)) json += line + "\n";
+  EXPECT_EQ(
+      json,
+      "{\n"
+      "  \"format\": 1,\n"
+      "  \"program\": \"quorlen\",\n"
+      "  \"version\": \"2.1\",\n"
+      "  \"board\": \"Q \\\"BBS\\\" \\\\ \xC3\xBC\",\n"
+      "  \"nodes\": 3,\n"
+      "  \"first_record_date\": \"08-01-94\",\n"
+      "  \"last_record_date\": \"08-26-94\",\n"
+      "  \"total_calls\": 5,\n"
+      "  \"calls_per_day\": 2.5,\n"
+      "  \"calls_per_hour\": 0.104166664,\n"
+      "  \"counters\": {\n"
+      "    \"local_logons\": 0,\n"
+      "    \"baud_1200\": 0,\n"
+      "    \"baud_2400\": 3,\n"
+      "    \"baud_4800\": 0,\n"
+      "    \"baud_9600\": 0,\n"
+      "    \"baud_12000\": 2,\n"
+      "    \"baud_14400\": 0,\n"
+      "    \"baud_16800\": 0,\n"
+      "    \"baud_19200\": 0,\n"
+      "    \"baud_21600\": 0,\n"
+      "    \"baud_24000\": 0,\n"
+      "    \"baud_26400\": 0,\n"
+      "    \"baud_28800\": 0,\n"
+      "    \"baud_38400\": 0,\n"
+      "    \"baud_57600\": 0,\n"
+      "    \"time_limit_exceeded\": 0,\n"
+      "    \"files_downloaded\": 0,\n"
+      "    \"messages_entered\": 0,\n"
+      "    \"doors_executed\": 0,\n"
+      "    \"new_users\": 0,\n"
+      "    \"bulletins_read\": 0,\n"
+      "    \"sysop_paged\": 0,\n"
+      "    \"dropped_carriers\": 0,\n"
+      "    \"files_uploaded\": 0,\n"
+      "    \"incorrect_passwords\": 0,\n"
+      "    \"keyboard_timeouts\": 0,\n"
+      "    \"node_1_calls\": 5,\n"
+      "    \"node_2_calls\": 0,\n"
+      "    \"node_3_calls\": 0,\n"
+      "    \"node_4_calls\": 0,\n"
+      "    \"node_5_calls\": 0,\n"
+      "    \"locked_out_calls\": 0,\n"
+      "    \"door_bulletins_read\": 0,\n"
+      "    \"bad_uploads\": 0,\n"
+      "    \"days_logged\": 2,\n"
+      "    \"ascii_calls\": 0,\n"
+      "    \"ansi_calls\": 0,\n"
+      "    \"ripscrip_calls\": 16777216\n"
+      "  },\n"
+      "  \"calls_by_hour\": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, "
+      "0, 0]\n"
+      "}\n");
+}
+
+}  // namespace
+}  // namespace quorlen

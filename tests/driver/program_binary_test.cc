@@ -1,0 +1,606 @@
+// Whole runs of the built program in a board's folder, standard output redirected: the screen
+// text, the bulletins and the web outputs, every failure with its number and one line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "support/board_folder.h"
+#include "support/host_reasons.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace quorlen {
+namespace {
+
+using testing::FileExists;
+using testing::ListDirectory;
+using testing::ReadFile;
+using testing::RunQuorlen;
+using testing::TempDir;
+using testing::WriteFile;
+
+using ProgramRun = testing::BoardFolder;
+using testing::kBanner;
+using testing::kLog;
+using testing::kNoDate;
+using testing::kScreenOfLog;
+
+TEST_F(ProgramRun, FullRunWritesTheScreenTextAndBothBulletins) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  const auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kScreenOfLog);
+  const std::string mono = ReadFile(dir_ / "BULL.TXT");
+  EXPECT_TRUE(mono.starts_with("  Example: Statistics 08-26-94 to 08-26-94\r\n\xC9"));
+  EXPECT_TRUE(mono.ends_with("\r\n \r\n@PAUSE@\r\n"));
+  EXPECT_NE(mono.find("Total Calls : 1         Calls       1200 Baud: 0       "),
+            std::string::npos);
+  const std::string ansi = ReadFile(dir_ / "BULL.ANS");
+  EXPECT_TRUE(ansi.starts_with("\x1b@CLS@\r\n\x1b[40m"));
+  EXPECT_TRUE(ansi.ends_with("\x1b[35H\x1b[0m@PAUSE@\r\n"));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
+  const struct {
+    std::string name;
+    std::string config;  // empty: no quorlen.cfg
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"no configuration",
+       "",
+       {"caller.log"},
+       53,
+       "",
+       "quorlen: File not found (error 53): quorlen.cfg: " + testing::Reasons().missing_file +
+           "; run quorlen in the directory that holds quorlen.cfg\n"},
+      {"short configuration",
+       "Example\r\nBULL.TXT\r\n",
+       {"caller.log"},
+       62,
+       "",
+       "quorlen: Input past end of file (error 62): quorlen.cfg: it must hold four lines "
+       "(title, MONO path, ANSI path, node count)\n"},
+      {"node count out of range",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n40000\r\n",
+       {"caller.log"},
+       6,
+       "",
+       "quorlen: Overflow (error 6): quorlen.cfg: the node count on line 4 lies outside -32768 to "
+       "32767\n"},
+      {"empty argument",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"  "},
+       52,
+       kBanner,
+       "quorlen: Bad file name or number (error 52): no caller log named (caller log)\n"},
+      {"missing log",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"nolog.txt"},
+       53,
+       kBanner,
+       "quorlen: File not found (error 53): nolog.txt (caller log): " +
+           testing::Reasons().missing_file + "\n"},
+      {"missing directory of the log",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"nodir/caller.log"},
+       76,
+       kBanner,
+       "quorlen: Path not found (error 76): nodir/caller.log (caller log): " +
+           testing::Reasons().missing_directory + "; check the path\n"},
+      {"log is a directory",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"logs"},
+       75,
+       kBanner,
+       "quorlen: Path/File access error (error 75): logs (caller log): " +
+           testing::Reasons().directory_opened + "\n"},
+      {"log path refused",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"a*b"},
+       64,
+       kBanner,
+       "quorlen: Bad file name (error 64): a*b (caller log)\n"},
+      // A path that would set the sysop's window title is shown escaped.
+      {"log path with control bytes",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"\x1b]0;T\x07"},
+       64,
+       kBanner,
+       "quorlen: Bad file name (error 64): \\x1b]0;T\\x07 (caller log)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (!c.config.empty()) WriteFile(dir / "quorlen.cfg", c.config);
+    WriteFile(dir / "caller.log", kLog);
+    std::filesystem::create_directory(dir / "logs");
+    WriteFile(dir / "BULL.TXT", "old mono");
+    const auto run = RunQuorlen(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "old mono");
+  }
+}
+
+TEST_F(ProgramRun, LogWithoutFirstCallOfTheDayTouchesNoBulletin) {
+  Configure();
+  OldBulletins();
+  WriteFile(dir_ / "caller.log", "Connect at 2400 baud\r\n");
+  auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 11);
+  EXPECT_EQ(run.out, kBanner + kNoDate);
+  EXPECT_EQ(run.err,
+            "quorlen: Division by zero (error 11): caller.log (caller log): it holds no \"Call 1 "
+            "for the Day.\" line\n");
+  ExpectOldBulletins();
+  WriteFile(dir_ / "caller.log", "");
+  run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.out, kBanner);
+  EXPECT_EQ(run.err,
+            "quorlen: Overflow (error 6): caller.log (caller log): it holds no call yet (no \"Call "
+            "1 for the Day.\" line)\n");
+  ExpectOldBulletins();
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+TEST_F(ProgramRun, UnusableAnsiPathLeavesBothOldBulletins) {
+  Configure("BULL.TXT", "nodir/BULL.ANS");
+  OldBulletins();
+  WriteFile(dir_ / "caller.log", kLog);
+  const auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 76);
+  EXPECT_TRUE(run.out.ends_with("Creating MONO Bulletin!\r\nCreating ANSI Bulletin!\r\n"));
+  EXPECT_EQ(
+      run.err,
+      "quorlen: Path not found (error 76): nodir/BULL.ANS (ANSI bulletin, quorlen.cfg line 3): " +
+          testing::Reasons().missing_directory + "; create the directory or correct that line\n");
+  ExpectOldBulletins();
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg");
+}
+
+TEST_F(ProgramRun, UnusableMonoPathEndsBeforeRowThirteen) {
+  for (const std::string mono : {"", "sub", "nodir/X.TXT"}) {
+    SCOPED_TRACE(mono);
+    TempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    WriteFile(dir / "quorlen.cfg", "Example\r\n" + mono + "\r\nBULL.ANS\r\n4\r\n");
+    WriteFile(dir / "caller.log", kLog);
+    const auto run = RunQuorlen(dir.path(), {"caller.log"});
+    EXPECT_EQ(run.status, mono.empty() ? 52 : mono == "sub" ? 75 : 76);
+    EXPECT_FALSE(run.out.ends_with("Creating MONO Bulletin!\r\n"));
+    EXPECT_FALSE(FileExists(dir / "BULL.ANS"));
+  }
+}
+
+TEST_F(ProgramRun, SamePathForBothEndsWithTheAnsiBulletin) {
+  Configure("BULL.TXT", "bull.txt");
+  WriteFile(dir_ / "caller.log", kLog);
+  EXPECT_EQ(Run({"caller.log"}).status, 0);
+  EXPECT_TRUE(ReadFile(dir_ / "BULL.TXT").starts_with("\x1b@CLS@"));
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.TXT caller.log quorlen.cfg");
+}
+
+TEST_F(ProgramRun, UnixLineEndsReadLineByLine) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  ASSERT_EQ(Run({"caller.log"}).status, 0);
+  const std::string mono = ReadFile(dir_ / "BULL.TXT");
+  const std::string ansi = ReadFile(dir_ / "BULL.ANS");
+  const auto unix_text = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  WriteFile(dir_ / "quorlen.cfg", "Example\nBULL.TXT\nBULL.ANS\n4\n");
+  WriteFile(dir_ / "caller.log", unix_text(kLog));
+  const auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kScreenOfLog);
+  EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), mono);
+  EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), ansi);
+}
+
+// Names that differ only in case are two files on POSIX systems alone.
+#if !defined(_WIN32)
+TEST_F(ProgramRun, LogIsOpenedAsTypedBeforeItsUpperCaseName) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  WriteFile(dir_ / "CALLER.LOG", "Connect at 2400 baud\r\n");  // no day: error 11
+  EXPECT_EQ(Run({"caller.log"}).status, 0);
+  EXPECT_EQ(Run({"Caller.log"}).status, 11);
+  EXPECT_EQ(Run({"CALLER.LOG"}).status, 11);
+}
+
+#endif  // !defined(_WIN32)
+
+TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
+  // No quorlen.cfg here: the options and a missing argument need none.
+  const std::string usage = "Usage: quorlen [-q] [--html PAGE] [--json FILE] CALLER.LOG\n";
+  const std::string refused = "quorlen: Bad file name or number (error 52): ";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_start;
+    std::string err_start;
+  } cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"-q", "--help"}, 0, usage, ""},
+      {{"--version"}, 0, "quorlen 2.1\n", ""},
+      {{"-V"}, 0, "quorlen 2.1\n", ""},
+      {{}, 52, "", refused + "no caller log named\n" + usage},
+      {{"-q"}, 52, "", refused + "no caller log named\n" + usage},
+      {{"--bogus"}, 52, "", refused + "--bogus: no such option\n" + usage},
+      {{"-x", "caller.log"}, 52, "", refused + "-x: no such option\n" + usage},
+      {{"--html"}, 52, "", refused + "--html: a file's path must follow\n" + usage},
+      {{"--json=", "caller.log"}, 52, "", refused + "--json=: a file's path must follow\n" + usage},
+      {{"--html", "p.html"}, 52, "", refused + "no caller log named\n" + usage},
+      // After "--" every word is the log's path: here a log named --help, and no quorlen.cfg.
+      {{"--", "--help"}, 53, "", "quorlen: File not found (error 53): quorlen.cfg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto run = Run(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(run.out.starts_with(c.out_start)) << run.out;
+    EXPECT_TRUE(run.err.starts_with(c.err_start)) << run.err;
+    EXPECT_EQ(run.out.empty(), c.out_start.empty());
+    EXPECT_EQ(run.err.empty(), c.err_start.empty());
+  }
+  EXPECT_NE(Run({"--help"}).out.find("man quorlen"), std::string::npos);
+  EXPECT_EQ(ListDirectory(dir_.path()), "");
+}
+
+#if !defined(_WIN32)
+// An answer that standard output cannot take is a failure like any other.
+TEST_F(ProgramRun, AnswerThatCannotBeWrittenIsAFullDisk) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    testing::RunSetting full;
+    full.in_child = [] {
+      const int device = open("/dev/full", O_WRONLY);
+      dup2(device, 1);
+    };
+    const auto run = RunQuorlen(dir_.path(), {option}, full);
+    EXPECT_EQ(run.status, 61);
+    EXPECT_EQ(run.err,
+              "quorlen: Disk full (error 61): standard output: the answer could not be written "
+              "there\n");
+  }
+}
+
+// The number of threads, set for benchmarks and tests, is a whole number or the run's error.
+TEST_F(ProgramRun, ThreadCountIsAWholeNumber) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  for (const char* threads : {"0", "two", "3x", "257"}) {
+    SCOPED_TRACE(threads);
+    testing::RunSetting set;
+    set.in_child = [threads] { setenv("QUORLEN_THREADS", threads, 1); };
+    const auto run = RunQuorlen(dir_.path(), {"caller.log"}, set);
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.err, "quorlen: Illegal function call (error 5): QUORLEN_THREADS=" +
+                           std::string(threads) + ": it takes a whole number from 1 to 256\n");
+  }
+}
+
+// Quiet, a run writes nothing on standard output, and its failures still on standard error.
+TEST_F(ProgramRun, QuietRunWritesNothingOnStandardOutput) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  auto run = Run({"--quiet", "caller.log"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(ReadFile(dir_ / "BULL.ANS").starts_with("\x1b@CLS@\r\n"));
+  run = Run({"-q", "missing.log"});
+  EXPECT_EQ(run.status, 53);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quorlen: File not found (error 53): missing.log (caller log): " +
+                         testing::Reasons().missing_file + "\n");
+}
+#endif
+
+TEST_F(ProgramRun, SysopNameComesFromTheFifthLine) {
+  const struct {
+    std::string line4_on;
+    std::string product_line;
+  } cases[] = {
+      {"4\r\nJane Doe\r\nnot read\r\n", "SysOp: Jane Doe\r\n"},
+      {"4 nodes\r\n Jane \n", "SysOp:  Jane \r\n"},
+      {"4,5\r\nJane\r\n", "SysOp: Jane\r\n"},
+      {"4\r\n\r\n", "SysOp: The SysOp\r\n"},
+      {"4", "SysOp: The SysOp\r\n"},
+      {"4 nodes", "SysOp: The SysOp\r\n"},
+  };
+  WriteFile(dir_ / "caller.log", kLog);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line4_on);
+    WriteFile(dir_ / "quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n" + c.line4_on);
+    ASSERT_EQ(Run({"caller.log"}).status, 0);
+    const std::string mono = ReadFile(dir_ / "BULL.TXT");
+    EXPECT_NE(mono.find("  Statistics by Quorlen (V 2.1)   " + c.product_line), std::string::npos);
+  }
+}
+
+// A full disk and a read-only target, as POSIX systems make them.
+#if !defined(_WIN32)
+TEST_F(ProgramRun, FullDiskKeepsTheOldBulletins) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  TempDir disk;
+  if (system(("mount -t tmpfs -o size=64k tmpfs " + disk.path()).c_str()) != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  WriteFile(disk / "BULL.TXT", "old mono");
+  WriteFile(disk / "filler", std::string(60 * 1024, 'f'));
+  Configure(disk / "BULL.TXT", disk / "BULL.ANS");
+  std::string log;
+  for (int i = 0; i < 200; ++i) log += kLog;
+  WriteFile(dir_ / "caller.log", log);
+  const auto run = Run({"caller.log"});
+  const std::string listing = ListDirectory(disk.path());
+  const std::string old = ReadFile(disk / "BULL.TXT");
+  EXPECT_EQ(system(("umount " + disk.path()).c_str()), 0);
+  EXPECT_EQ(run.status, 61);
+  EXPECT_EQ(run.err, "quorlen: Disk full (error 61): " + disk / "BULL.TXT" +
+                         " (MONO bulletin, quorlen.cfg line 2): No space left on device\n");
+  // The bytes still waiting fail again as the run ends: that error cannot be trapped.
+  EXPECT_TRUE(
+      run.out.ends_with("Creating MONO Bulletin!\r\n\r\nDisk full in line No line number in "
+                        "module QUORLE21 at address 0000:0000\r\n"))
+      << run.out;
+  EXPECT_EQ(old, "old mono");
+  EXPECT_EQ(listing, "BULL.TXT filler");
+}
+
+TEST_F(ProgramRun, ReadOnlyTargetKeepsTheOldBulletin) {
+  TempDir target;
+  const bool root = geteuid() == 0;
+  if (root && system(("mount -t tmpfs -o size=64k tmpfs " + target.path()).c_str()) != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  WriteFile(target / "BULL.TXT", "old mono");
+  // Root may write any file, so the file system itself is made read-only for root.
+  if (root) {
+    ASSERT_EQ(system(("mount -o remount,ro " + target.path()).c_str()), 0);
+  } else {
+    chmod((target / "BULL.TXT").c_str(), 0444);
+    chmod(target.path().c_str(), 0555);
+  }
+  Configure(target / "BULL.TXT", "BULL.ANS");
+  WriteFile(dir_ / "caller.log", kLog);
+  const auto run = Run({"caller.log"});
+  const std::string old = ReadFile(target / "BULL.TXT");
+  const std::string listing = ListDirectory(target.path());
+  if (root) {
+    EXPECT_EQ(system(("umount " + target.path()).c_str()), 0);
+  }
+  chmod(target.path().c_str(), 0755);
+  EXPECT_EQ(run.status, root ? 70 : 75);
+  EXPECT_FALSE(run.out.ends_with("Creating MONO Bulletin!\r\n"));
+  EXPECT_EQ(old, "old mono");
+  EXPECT_EQ(listing, "BULL.TXT");
+}
+
+#endif  // !defined(_WIN32)
+
+// quorlen.cfg naming one file twice, by two spellings: it is written twice, and the ANSI
+// bulletin, written last, is what stays; nothing else is left beside it.
+TEST_F(ProgramRun, OneFileNamedTwiceByAnySpellingKeepsTheAnsiBulletin) {
+  WriteFile(dir_ / "caller.log", kLog);
+  std::filesystem::create_directory(dir_ / "OTHER");
+  Configure("OTHER/M.TXT", "OTHER/A.ANS");
+  ASSERT_EQ(Run({"caller.log"}).status, 0);
+  const std::string ansi = ReadFile(dir_ / "OTHER/A.ANS");
+  ASSERT_TRUE(ansi.starts_with("\x1b@CLS@\r\n"));
+  std::filesystem::remove_all(dir_ / "OTHER");
+  std::filesystem::create_directory(dir_ / "SUB");
+#if !defined(_WIN32)
+  std::filesystem::create_directory_symlink(".", dir_ / "HERE");
+  std::filesystem::create_symlink("MONO.TXT", dir_ / "LINK.TXT");
+#endif
+  const struct {
+    const char* mono;
+    const char* ansi;
+  } spellings[] = {
+    {"MONO.TXT", "MONO.TXT"},
+    {"MONO.TXT", "./MONO.TXT"},
+    {"MONO.TXT", "SUB/../MONO.TXT"},
+    {"MONO.TXT", ".//MONO.TXT"},
+    {"mono.txt", "./MONO.TXT"},
+#if !defined(_WIN32)
+    {"MONO.TXT", "LINK.TXT"},
+    {"HERE/MONO.TXT", "MONO.TXT"},
+#endif
+  };
+  for (const bool old_file : {false, true}) {
+    for (const auto& spelling : spellings) {
+      SCOPED_TRACE(std::string(spelling.mono) + " and " + spelling.ansi +
+                   (old_file ? ", old file there" : ""));
+      std::filesystem::remove(dir_ / "MONO.TXT");
+      std::filesystem::remove(dir_ / "mono.txt");
+      if (old_file) WriteFile(dir_ / "MONO.TXT", "old");
+      Configure(spelling.mono, spelling.ansi);
+      const auto run = Run({"caller.log"});
+      EXPECT_EQ(run.status, 0) << run.err;
+      // A file not there yet is named as it was first written; one there keeps its name.
+      const std::string stays =
+          old_file || std::string(spelling.mono) != "mono.txt" ? "MONO.TXT" : "mono.txt";
+      EXPECT_TRUE(ReadFile(dir_ / stays) == ansi);
+      const std::string listing = ListDirectory(dir_.path());
+#if !defined(_WIN32)
+      EXPECT_EQ(listing, stays == "MONO.TXT" ? "HERE LINK.TXT MONO.TXT SUB caller.log quorlen.cfg"
+                                             : "HERE LINK.TXT SUB caller.log mono.txt quorlen.cfg");
+#else
+      EXPECT_EQ(listing, stays == "MONO.TXT" ? "MONO.TXT SUB caller.log quorlen.cfg"
+                                             : "SUB caller.log mono.txt quorlen.cfg");
+#endif
+    }
+  }
+}
+
+// The page and the JSON file are replaced together with both bulletins: one that cannot be
+// written leaves all the old files, and its diagnostic names it by its option.
+TEST_F(ProgramRun, WebOutputThatCannotBeWrittenLeavesEveryOldFile) {
+  Configure();
+  OldBulletins();
+  WriteFile(dir_ / "caller.log", kLog);
+  WriteFile(dir_ / "stats.html", "old page");
+  auto run = Run({"--html", "stats.html", "--json", "nodir/stats.json", "caller.log"});
+  EXPECT_EQ(run.status, 76);
+  EXPECT_TRUE(
+      run.err.starts_with("quorlen: Path not found (error 76): nodir/stats.json (JSON "
+                          "file, --json): "))
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with("; create the directory or correct that line\n")) << run.err;
+  ExpectOldBulletins();
+  EXPECT_EQ(ReadFile(dir_ / "stats.html"), "old page");
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg stats.html");
+  run = Run({"--html=stats.html", "caller.log"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadFile(dir_ / "stats.html").starts_with("<!DOCTYPE html>\r\n"));
+  EXPECT_TRUE(ReadFile(dir_ / "BULL.ANS").starts_with("\x1b@CLS@\r\n"));
+}
+
+// An output that names an input, or an output before it, by any spelling or link, is refused before
+// the scan, and every file stays as it was: above all the caller log, which nothing can rebuild.
+TEST(ProgramRunOutputs, OutputThatNamesAnotherFileIsRefusedBeforeTheScan) {
+  const std::string refused = "quorlen: Bad file name or number (error 52): ";
+  const std::string own_path = "; give it a path of its own\n";
+  const std::string cfg = "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n";
+  const struct {
+    std::string name;
+    std::string config;
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+    {"the log",
+     cfg,
+     {"--html", "CALLER.LOG", "CALLER.LOG"},
+     refused + "CALLER.LOG (HTML page, --html): it names the same file as CALLER.LOG (caller log)" +
+         own_path},
+    {"the log, spelled otherwise",
+     cfg,
+     {"-q", "--html=./CALLER.LOG", "CALLER.LOG"},
+     refused +
+         "./CALLER.LOG (HTML page, --html): it names the same file as CALLER.LOG (caller "
+         "log)" +
+         own_path},
+    {"the log in small letters",
+     cfg,
+     {"--json", "caller.log", "CALLER.LOG"},
+     refused + "caller.log (JSON file, --json): it names the same file as CALLER.LOG (caller log)" +
+         own_path},
+    {"the log found as DOS finds it",
+     cfg,
+     {"--json", "CALLER.LOG", "Caller.Log"},
+     refused + "CALLER.LOG (JSON file, --json): it names the same file as Caller.Log (caller log)" +
+         own_path},
+#if !defined(_WIN32)
+    {"a link to the log",
+     cfg,
+     {"--html", "LINK", "CALLER.LOG"},
+     refused + "LINK (HTML page, --html): it names the same file as CALLER.LOG (caller log)" +
+         own_path},
+#endif
+    {"the configuration",
+     cfg,
+     {"--json", "quorlen.cfg", "CALLER.LOG"},
+     refused + "quorlen.cfg (JSON file, --json): it names the same file as quorlen.cfg" + own_path},
+    {"a bulletin",
+     cfg,
+     {"--html", "bull.txt", "CALLER.LOG"},
+     refused +
+         "bull.txt (HTML page, --html): it names the same file as BULL.TXT (MONO bulletin, "
+         "quorlen.cfg line 2)" +
+         own_path},
+    {"the other output",
+     cfg,
+     {"--html", "same", "--json", "same", "CALLER.LOG"},
+     refused + "same (JSON file, --json): it names the same file as same (HTML page, --html)" +
+         own_path},
+    {"the other output, not there yet, in capitals",
+     cfg,
+     {"--html", "NEW.OUT", "--json", "./new.out", "CALLER.LOG"},
+     refused +
+         "./new.out (JSON file, --json): it names the same file as NEW.OUT (HTML page, "
+         "--html)" +
+         own_path},
+    {"a bulletin that names the log",
+     "Example\r\ncaller.log\r\nBULL.ANS\r\n4\r\n",
+     {"CALLER.LOG"},
+     refused +
+         "caller.log (MONO bulletin, quorlen.cfg line 2): it names the same file as "
+         "CALLER.LOG (caller log)" +
+         own_path},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "quorlen.cfg", c.config);
+    WriteFile(dir / "CALLER.LOG", kLog);
+    WriteFile(dir / "BULL.TXT", "old mono");
+    WriteFile(dir / "same", "old page");
+#if !defined(_WIN32)
+    ASSERT_EQ(symlink("CALLER.LOG", (dir / "LINK").c_str()), 0);
+#endif
+    const std::string before = ListDirectory(dir.path());
+    const auto run = RunQuorlen(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 52);
+    EXPECT_EQ(run.err, c.err);
+    // The banner, and not a line read.
+    EXPECT_TRUE(run.out == kBanner || run.out.empty()) << run.out;
+    EXPECT_EQ(ReadFile(dir / "CALLER.LOG"), kLog);
+    EXPECT_EQ(ReadFile(dir / "quorlen.cfg"), c.config);
+    EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "old mono");
+    EXPECT_EQ(ReadFile(dir / "same"), "old page");
+    EXPECT_EQ(ListDirectory(dir.path()), before);
+  }
+}
+
+// A path that ends in a separator names a directory: a file of that name is not replaced.
+TEST_F(ProgramRun, OutputPathEndingInASeparatorIsNoFile) {
+  Configure();
+  OldBulletins();
+  WriteFile(dir_ / "caller.log", kLog);
+  WriteFile(dir_ / "p.html", "old page");
+  const auto run = Run({"--html", "p.html/", "caller.log"});
+  EXPECT_NE(run.status, 0);
+#if !defined(_WIN32)
+  EXPECT_EQ(run.err,
+            "quorlen: Path not found (error 76): p.html/ (HTML page, --html): Not a directory; "
+            "create the directory or correct that line\n");
+#endif
+  EXPECT_EQ(ReadFile(dir_ / "p.html"), "old page");
+  ExpectOldBulletins();
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log p.html quorlen.cfg");
+}
+
+// Two names whose temporary files share a prefix are two files, each with its own bulletin.
+TEST_F(ProgramRun, NamesWhoseNewFilesShareAPrefixAreTwoFiles) {
+  WriteFile(dir_ / "caller.log", kLog);
+  Configure("STEE93.TXT", "STAF3F.ANS");
+  const auto run = Run({"caller.log"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadFile(dir_ / "STEE93.TXT").ends_with("\r\n \r\n@PAUSE@\r\n"));
+  EXPECT_TRUE(ReadFile(dir_ / "STAF3F.ANS").starts_with("\x1b@CLS@\r\n"));
+  EXPECT_EQ(ListDirectory(dir_.path()), "STAF3F.ANS STEE93.TXT caller.log quorlen.cfg");
+}
+
+}  // namespace
+}  // namespace quorlen
