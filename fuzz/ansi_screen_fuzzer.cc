@@ -8,37 +8,13 @@
 
 #include "base/escape_sequences.h"
 #include "bulletins/ansi_screen.h"
-
-namespace {
-
-// Every call written down; text handed over in pieces is written down as one.
-struct Calls : quorlen::EscapeSequences::Listener {
-  void Text(std::string_view text) override {
-    if (!in_text) log += "T";
-    log += text;
-    in_text = true;
-  }
-  void PlaceCursor(int row, int column) override {
-    Other("P" + std::to_string(row) + "," + std::to_string(column));
-  }
-  void MoveCursorForward(int columns) override { Other("F" + std::to_string(columns)); }
-  void ClearScreen() override { Other("C"); }
-  void SetAttribute(int attribute) override { Other("A" + std::to_string(attribute)); }
-  void Other(const std::string& call) {
-    log += "|" + call + "|";
-    in_text = false;
-  }
-  std::string log;
-  bool in_text = false;
-};
-
-}  // namespace
+#include "support/sequence_calls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorlen;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   DrawAnsiScreen(bytes);
-  Calls whole, piecewise;
+  testing::SequenceCalls whole, piecewise;
   EscapeSequences at_once(whole);
   at_once.Feed(bytes);
   EscapeSequences bytewise(piecewise);

@@ -75,6 +75,11 @@ class DirectoryLock {
   virtual ~DirectoryLock() = default;
 };
 
+// The error of a lock of `directory`, the file `lock`, that another has held for all of
+// `patience`.
+[[noreturn]] void RaiseLockHeldTooLong(const std::string& lock, const std::string& directory,
+                                       std::chrono::milliseconds patience);
+
 // The host's file system as the small steps that reading a file and replacing one when it is
 // complete are made of. Every step raises the run-time error that the host's reason maps onto,
 // with that reason as its text; the steps that only clean up never fail. Paths are host paths

@@ -2,31 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sequence_calls.h"
+
 namespace quorlen {
 namespace {
 
-// Writes down what the sequences ask for, one call after another; text handed over in pieces
-// is written down as one.
-struct Calls : EscapeSequences::Listener {
-  void Text(std::string_view text) override {
-    if (!in_text) log += "text '";
-    if (in_text) log.resize(log.size() - 2);
-    log += std::string(text) + "'|";
-    in_text = true;
-  }
-  void PlaceCursor(int row, int column) override {
-    Other("place " + std::to_string(row) + "," + std::to_string(column));
-  }
-  void MoveCursorForward(int columns) override { Other("forward " + std::to_string(columns)); }
-  void ClearScreen() override { Other("clear"); }
-  void SetAttribute(int attribute) override { Other("attr " + std::to_string(attribute)); }
-  void Other(const std::string& call) {
-    log += call + "|";
-    in_text = false;
-  }
-  std::string log;
-  bool in_text = false;
-};
+using Calls = testing::SequenceCalls;
 
 TEST(EscapeSequences, TheConsolesOwnSequencesBecomeCalls) {
   const struct {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "base/run_error.h"
@@ -41,6 +42,14 @@ constexpr bool kAddressSanitizer = true;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
+
+// Why the run cannot be watched or made to fail through strace here, or nothing where it can.
+std::string WhyNoStrace() {
+  if (kAddressSanitizer) return "the leak checker does not run under strace";
+  if (testing::Emulated()) return "strace would trace the emulator's calls";
+  if (access("/usr/bin/strace", X_OK) != 0) return "strace is not installed";
+  return {};
+}
 
 class Replace : public testing::BoardFolder {
  protected:
@@ -231,9 +240,7 @@ TEST_F(Replace, ThreadsUnderAMemoryLimitFailOnlyWhereOnePassFails) {
 // A log that grows shorter while it is read in parts (rotated, say) would leave a hole in the
 // figures: the run ends with that error, and the old bulletins stay.
 TEST_F(Replace, LogThatGrowsShorterWhileReadInPartsKeepsTheOldBulletins) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
-  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   Configure("BULL.TXT", "BULL.ANS");
   std::string log;
   while (log.size() < (40u << 20)) log += kLog;
@@ -293,9 +300,7 @@ TEST_F(Replace, LockHeldTooLongEndsTheRunWithItsName) {
 // other's new files, and each ends with both its bulletins in place: a file is left over only
 // when the run that made it has ended.
 TEST_F(Replace, RunsWithoutLocksLeaveEachOthersFilesAlone) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
-  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   Configure("BULL.TXT", "BULL.ANS");
   RunSetting lockless;
   lockless.wrapper = {"/usr/bin/strace", "-f", "-o",
@@ -427,14 +432,10 @@ std::string AclOf(const std::string& path) {
 // What getfacl says of a file's named users, one "user:ID:PERMISSIONS" a line.
 std::string NamedUserEntries(const std::string& path) {
   std::string entries;
-  FILE* acl = popen(("getfacl -cpn " + path + " 2>/dev/null").c_str(), "r");
-  if (acl == nullptr) return entries;
-  char line[256];
-  while (std::fgets(line, sizeof line, acl) != nullptr) {
-    const std::string entry(line);
-    if (entry.starts_with("user:") && !entry.starts_with("user::")) entries += entry;
+  std::istringstream acl(AclOf(path));
+  for (std::string entry; std::getline(acl, entry);) {
+    if (entry.starts_with("user:") && !entry.starts_with("user::")) entries += entry + "\n";
   }
-  pclose(acl);
   return entries;
 }
 
@@ -468,9 +469,7 @@ TEST_F(Replace, AccessControlListsStayAndDefaultOnesApply) {
 // reader can keep a descriptor that writes into it once it is in place. It then has what any new
 // file there has, or what the file it replaces had.
 TEST_F(Replace, NewFilesAreTheirUsersAloneUntilGivenTheirPermissions) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
-  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   chmod((dir_ / "BULL.TXT").c_str(), 0644);
   std::filesystem::remove(dir_ / "BULL.ANS");
   Configure("BULL.TXT", "BULL.ANS");
@@ -496,9 +495,7 @@ TEST_F(Replace, NewFilesAreTheirUsersAloneUntilGivenTheirPermissions) {
 // new file already has the old one's (here the mode it is made with, 0600), and error 75 naming the
 // reason where it does not.
 TEST_F(Replace, RefusedOwnersAndModesMatterOnlyWhereTheyDiffer) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
-  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   Configure("BULL.TXT", "BULL.ANS");
   const struct {
     mode_t old_mode;
@@ -528,9 +525,7 @@ TEST_F(Replace, RefusedOwnersAndModesMatterOnlyWhereTheyDiffer) {
 }
 
 TEST_F(Replace, KilledRunLeavesNothingForTheNext) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
-  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   Configure("BULL.TXT", "BULL.ANS");
   // Killed as its MONO bulletin is complete and about to be put on the disk, holding the lock.
   RunSetting killed;
@@ -697,8 +692,7 @@ TEST_F(Replace, ReaderOfTheFolderCannotHoldItsLock) {
 
 TEST_F(Replace, InterruptedSystemCallsAreMadeAgain) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own calls are not made again";
-  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   Configure("BULL.TXT", "BULL.ANS");
   RunSetting interrupted;
   // Every other call fails with EINTR; the loader's own opens and reads come first.
@@ -726,8 +720,7 @@ TEST_F(Replace, InterruptedSystemCallsAreMadeAgain) {
 // the run with that error; it never makes a second spelling beside the old bulletin.
 TEST_F(Replace, FailedLookUpIsNeverTakenForMissing) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own look-ups would fail too";
-  if (testing::Emulated()) GTEST_SKIP() << "strace would trace the emulator's calls";
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   std::filesystem::create_directory(dir_ / "out");
   Configure("OUT/m.txt", "OUT/a.ans");
   int failed = 0;

@@ -182,55 +182,59 @@ TEST(CallerLogScan, PartsScannedAtOnceGiveTheResultOfTheLineRule) {
   }
 }
 
-// A read error in any part ends the scan with that error, the earliest part's where several fail,
-// a log that grew shorter since its parts were cut is such an error, and a break ends the scan as
-// a break; either way once every thread has stopped.
+// A read error in any part ends the scan with that error, a log that grew shorter since its parts
+// were cut is such an error, and a break ends the scan as a break; either way once every thread
+// has stopped.
 TEST(CallerLogScan, PartsStopTogetherOnAReadErrorAShorterLogOrABreak) {
   const std::string log = EdgeCaseLog() + EdgeCaseLog() + EdgeCaseLog();
   const auto size = static_cast<std::int64_t>(log.size());
-  std::atomic<int> reads = 0;
-  const auto failing = [&](char* buffer, std::size_t wanted, std::int64_t offset) -> std::size_t {
-    if (offset > size / 2 && offset > 4096) RaiseError(kDeviceIoError, "log", "broken sector");
-    ++reads;
-    const std::size_t got = std::min<std::size_t>(wanted, log.size() - offset);
+  // The log's bytes from `offset` on, up to `end`.
+  const auto bytes = [&](char* buffer, std::size_t wanted, std::int64_t offset, std::int64_t end) {
+    const std::size_t got =
+        offset < end ? std::min(wanted, static_cast<std::size_t>(end - offset)) : 0;
     std::memcpy(buffer, log.data() + offset, got);
     return got;
   };
-  CallStats stats;
-  RecordingProgress progress;
-  try {
-    ScanInParts(size, 4, failing, stats, progress, FastestKernel());
-    ADD_FAILURE() << "the read error was lost";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kDeviceIoError);
-  }
-  // Rotated while it is read: the bytes from the middle on are gone.
-  const auto shortened = [&](char* buffer, std::size_t wanted, std::int64_t offset) {
-    const std::size_t left = offset < size / 2 ? static_cast<std::size_t>(size / 2 - offset) : 0;
-    const std::size_t got = std::min(wanted, left);
-    std::memcpy(buffer, log.data() + offset, got);
-    return got;
+  const struct {
+    const char* name;
+    ReadAtFunction read_at;
+    std::string reason;  // of the run-time error; empty for a break
+  } cases[] = {
+      {"a broken sector past the middle",
+       [&](char* buffer, std::size_t wanted, std::int64_t offset) {
+         if (offset > size / 2 && offset > 4096) RaiseError(kDeviceIoError, "log", "broken sector");
+         return bytes(buffer, wanted, offset, size);
+       },
+       "broken sector"},
+      // Rotated while it is read: the bytes from the middle on are gone.
+      {"shorter from the middle on",
+       [&](char* buffer, std::size_t wanted, std::int64_t offset) {
+         return bytes(buffer, wanted, offset, size / 2);
+       },
+       "it grew shorter while it was read"},
+      {"a break",
+       [&](char* buffer, std::size_t wanted, std::int64_t offset) {
+         NoteInterrupt(InterruptKind::kBreak);
+         return bytes(buffer, wanted, offset, size);
+       },
+       ""},
   };
-  try {
-    ScanInParts(size, 4, shortened, stats, progress, FastestKernel());
-    ADD_FAILURE() << "the hole in the log was counted";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kDeviceIoError);
-    EXPECT_EQ(error.reason(), "it grew shorter while it was read");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallStats stats;
+    RecordingProgress progress;
+    try {
+      ScanInParts(size, 4, c.read_at, stats, progress, FastestKernel());
+      ADD_FAILURE() << "the scan went on";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), kDeviceIoError);
+      EXPECT_EQ(error.reason(), c.reason);
+    } catch (const Interrupt& interrupt) {
+      EXPECT_TRUE(c.reason.empty());
+      EXPECT_EQ(interrupt.kind, InterruptKind::kBreak);
+    }
+    ClearInterrupt();
   }
-  const auto breaking = [&](char* buffer, std::size_t wanted, std::int64_t offset) {
-    NoteInterrupt(InterruptKind::kBreak);
-    const std::size_t got = std::min<std::size_t>(wanted, log.size() - offset);
-    std::memcpy(buffer, log.data() + offset, got);
-    return got;
-  };
-  try {
-    ScanInParts(size, 4, breaking, stats, progress, FastestKernel());
-    ADD_FAILURE() << "the break was lost";
-  } catch (const Interrupt& interrupt) {
-    EXPECT_EQ(interrupt.kind, InterruptKind::kBreak);
-  }
-  ClearInterrupt();
 }
 
 // Threads that run out of memory give their parts back: the run scans what is left itself, part

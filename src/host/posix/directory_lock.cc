@@ -104,11 +104,6 @@ int OpenLock(const std::string& path, const std::string& directory, bool& made) 
   }
 }
 
-std::string Seconds(std::chrono::milliseconds time) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
-  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
 // Sleeps a moment, unless a break comes first.
 void PauseBriefly() {
   timespec wait{0, 20 * 1000 * 1000};
@@ -136,9 +131,7 @@ std::unique_ptr<DirectoryLock> LockDirectoryOf(const std::string& directory,
       if (error != EWOULDBLOCK) RaisePathError(path, true, error);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      RaiseError(kPermissionDenied, path,
-                 "another run has held this lock of " + directory + " for " + Seconds(patience),
-                 "run quorlen again once that run has ended");
+      RaiseLockHeldTooLong(path, directory, patience);
     }
     PauseBriefly();
   }

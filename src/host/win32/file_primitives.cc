@@ -241,11 +241,6 @@ class Win32Lock : public DirectoryLock {
   HANDLE handle_;
 };
 
-std::string Seconds(std::chrono::milliseconds time) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
-  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
 // What tells an open file or directory from every other: its volume and its number there.
 std::string HandleIdentity(HANDLE handle, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -397,9 +392,7 @@ class Win32FilePrimitives : public FilePrimitives {
       const DWORD error = GetLastError();
       if (error != ERROR_SHARING_VIOLATION) RaiseWin32Error(path, true, error);
       if (std::chrono::steady_clock::now() >= deadline) {
-        RaiseError(kPermissionDenied, path,
-                   "another run has held this lock of " + directory + " for " + Seconds(patience),
-                   "run quorlen again once that run has ended");
+        RaiseLockHeldTooLong(path, directory, patience);
       }
       CheckForInterrupt();
       Sleep(20);

@@ -1,0 +1,16 @@
+#include "host/file_primitives.h"
+
+#include "base/run_error.h"
+
+namespace quorlen {
+
+void RaiseLockHeldTooLong(const std::string& lock, const std::string& directory,
+                          std::chrono::milliseconds patience) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(patience).count();
+  RaiseError(kPermissionDenied, lock,
+             "another run has held this lock of " + directory + " for " + std::to_string(seconds) +
+                 (seconds == 1 ? " second" : " seconds"),
+             "run quorlen again once that run has ended");
+}
+
+}  // namespace quorlen
