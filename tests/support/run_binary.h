@@ -40,7 +40,7 @@ class StartedRun {
 
  private:
   int pid_ = -1;
-  void* process_ = nullptr;  // the process's handle, where the host has them
+  [[maybe_unused]] void* process_ = nullptr;  // the process's handle, where the host has them
   int wait_status_ = 0;
   bool finished_ = false;
   std::string out_path_;
