@@ -43,7 +43,7 @@ testing::ScanResult ScanParts(ReadLog& read, int threads) {
   testing::ScanResult result;
   RecordingProgress progress(true);
   ScanInParts(static_cast<std::int64_t>(read.log.size()), threads, std::ref(read), result.stats,
-              progress, FastestKernel());
+              progress, FastestKernel(), {}, &result.days);
   progress.Close();
   result.events = progress.events;
   return result;

@@ -138,6 +138,7 @@ void CallerLogScan::Finish(ScanTally* tally) {
     TakeRecord(record_line_, size_, begin);
     record_line_ = kNoLine;
   }
+  record_days_.clear();
   const ScanTally counted = Tally();
   if (tally != nullptr) {
     *tally = counted;
@@ -210,11 +211,30 @@ ScanTally CallerLogScan::Tally() const {
   return tally;
 }
 
+// A candidate counts every phrase that begins there: as many as the phrases of the table that
+// begin another one, and the other.
+void CallerLogScan::CountDaysInto(LogDays* days) {
+  days_ = days;
+  std::size_t most = 1;
+  for (const Phrase& phrase : tables_.index.phrases()) {
+    std::size_t beginning = 0;
+    for (const Phrase& other : tables_.index.phrases()) {
+      beginning += phrase.text.starts_with(other.text) ? 1 : 0;
+    }
+    most = std::max(most, beginning);
+  }
+  counted_.reset(new Counted[(kStripBlocks * kBlockBytes + 4) * most]);
+}
+
 void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
   static const bool popcount = ThisProcessor().bit_instructions;
-  if (kBuiltWithBitInstructions) return ScanBlocksCounting<true>(from, blocks, to);
+  if (days_ != nullptr) {
+    if (kBuiltWithBitInstructions || popcount) return ScanBlocksCounting<true, true>(from, blocks, to);
+    return ScanBlocksCounting<false, true>(from, blocks, to);
+  }
+  if (kBuiltWithBitInstructions) return ScanBlocksCounting<true, false>(from, blocks, to);
   if (popcount) return ScanBlocksWithPopcount(from, blocks, to);
-  ScanBlocksCounting<false>(from, blocks, to);
+  ScanBlocksCounting<false, false>(from, blocks, to);
 }
 
 // The same loop for processors with the instructions that count and find bits.
@@ -222,13 +242,13 @@ void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t
 [[gnu::target(QUORLEN_BIT_INSTRUCTIONS)]]
 #endif
 void CallerLogScan::ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to) {
-  ScanBlocksCounting<true>(from, blocks, to);
+  ScanBlocksCounting<true, false>(from, blocks, to);
 }
 
 // A strip in three passes, so that judging the candidates, where nearly all the time goes, takes
 // no branch on what they hold and leaves each loop once: the candidates are listed, then
 // identified and counted, and then the records whose lines end in the strip are taken.
-template <bool kPopcount>
+template <bool kPopcount, bool kDays>
 [[gnu::always_inline]] inline void CallerLogScan::ScanBlocksCounting(std::size_t from,
                                                                      std::size_t blocks,
                                                                      std::size_t to) {
@@ -236,10 +256,31 @@ template <bool kPopcount>
   std::size_t records = 0;
   // An awaited record is on the line that was open when the strip began.
   if (record_line_ != kNoLine) records_[records++] = {0, 0};
-  records = CountPhrases<kPopcount>(from, found, records);
+  records = CountPhrases<kPopcount, kDays>(from, found, records);
   TakeRecords(from, blocks, records);
+  if constexpr (kDays) CountStripDays(lines_ended_);
   lines_ended_ += lines_before_[blocks];
   line_ends_[0] = line_ends_[blocks];
+}
+
+// Each line the strip counted a phrase in goes to the day of the first record at or after it that
+// the strip took, or waits for its record. The lines and the records are both in order.
+void CallerLogScan::CountStripDays(std::uint64_t first_line) {
+  std::size_t next = 0;
+  const auto target = [&]() -> DayTally& {
+    return next < record_days_.size() ? days_->At(record_days_[next].day) : days_->waiting();
+  };
+  DayTally* day = &target();
+  for (std::size_t k = 0; k < counted_size_; ++k) {
+    const std::uint64_t line = first_line + counted_[k].line;
+    if (next < record_days_.size() && record_days_[next].line < line) {
+      while (next < record_days_.size() && record_days_[next].line < line) ++next;
+      day = &target();
+    }
+    ++day->counters[counter_of_[counted_[k].phrase]];
+  }
+  counted_size_ = 0;
+  record_days_.clear();
 }
 
 // Lists the positions of the strip's candidates, and keeps each block's line ends and the lines
@@ -284,7 +325,7 @@ template <bool kPopcount>
 // A phrase counts once in a line, however often it stands there; records_ gains each line that
 // holds the record marker, after the `records` already there. The candidates are identified
 // first and counted after, so that no load of the long look-up waits for a count's store.
-template <bool kPopcount>
+template <bool kPopcount, bool kDays>
 [[gnu::always_inline]] inline std::size_t CallerLogScan::CountPhrases(std::size_t from,
                                                                       std::size_t found,
                                                                       std::size_t records) {
@@ -317,6 +358,10 @@ template <bool kPopcount>
     counted.lines += fresh;
     record_lines[records] = {line_in_strip, static_cast<std::uint32_t>(block)};
     records += fresh & (phrase == marker);
+    if constexpr (kDays) {
+      counted_[counted_size_] = {line_in_strip, static_cast<std::uint32_t>(phrase)};
+      counted_size_ += fresh & (phrase != marker) & (phrase < static_cast<int>(counter_of_.size()));
+    }
   };
   if (!any_several) [[likely]] {
     for (std::size_t k = 0; k < found; ++k) count(phrase_of[k], positions[k]);
@@ -391,6 +436,13 @@ void CallerLogScan::TakeRecord(std::uint64_t line, std::size_t line_end, std::si
   }
   const int hour = HourOf(HourText(tail));
   if (hour >= 0) ++hour_counts_[hour];
+  if (days_ != nullptr) {
+    const std::size_t day = days_->Record(stats_.end_date);
+    DayTally& tally = days_->At(day);
+    ++tally.calls;
+    if (hour >= 0) ++tally.hours[hour];
+    record_days_.push_back({line, day});
+  }
 }
 
 // Nearly every record carries the date of the one before it.

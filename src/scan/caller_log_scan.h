@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/call_stats.h"
+#include "analysis/log_days.h"
 #include "analysis/scan_progress.h"
 #include "scan/candidate_kernel.h"
 #include "scan/log_normalizer.h"
@@ -73,6 +74,10 @@ class CallerLogScan {
   // Whether byte 26 has ended the data: nothing after it counts.
   bool done() const { return normalizer_.ended(); }
 
+  // Counts every line into its day as well, for the history: the days of the records taken, and
+  // the lines after the last, which wait for theirs (LogDays). Asked before the first bytes.
+  void CountDaysInto(LogDays* days);
+
  private:
   void ScanAvailable(bool all);
   std::size_t BlocksAvailable(bool all) const;
@@ -81,16 +86,17 @@ class CallerLogScan {
   void ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to);
   // The passes over a strip, where nearly all the time goes, with bits counted in software or by
   // the processor; always inlined, so that they are compiled for the bit instructions too.
-  template <bool kPopcount>
+  template <bool kPopcount, bool kDays>
   [[gnu::always_inline]] void ScanBlocksCounting(std::size_t from, std::size_t blocks,
                                                  std::size_t to);
   template <bool kPopcount>
   [[gnu::always_inline]] std::size_t ListCandidates(std::size_t from, std::size_t blocks,
                                                     std::size_t to);
-  template <bool kPopcount>
+  template <bool kPopcount, bool kDays>
   [[gnu::always_inline]] std::size_t CountPhrases(std::size_t from, std::size_t found,
                                                   std::size_t records);
   void TakeRecords(std::size_t from, std::size_t blocks, std::size_t records);
+  void CountStripDays(std::uint64_t first_line);
   ScanTally Tally() const;
   void TakeRecord(std::uint64_t line, std::size_t line_end, std::size_t line_begin);
   std::size_t LineBeginBefore(std::size_t base, std::uint64_t line_ends,
@@ -137,6 +143,20 @@ class CallerLogScan {
   char end_date_[8] = {};
   std::size_t end_date_size_ = 0;
   std::unique_ptr<std::int8_t[]> hours_;  // the hour of each two-byte hour text, once known
+  // The days, where they are counted: each line the strip counted a phrase in, and the days of the
+  // records taken in it.
+  LogDays* days_ = nullptr;
+  struct Counted {
+    std::uint32_t line;  // from the strip's first line
+    std::uint32_t phrase;
+  };
+  std::unique_ptr<Counted[]> counted_;
+  std::size_t counted_size_ = 0;
+  struct RecordDay {
+    std::uint64_t line;
+    std::size_t day;
+  };
+  std::vector<RecordDay> record_days_;
 };
 
 }  // namespace quorlen

@@ -15,10 +15,12 @@ namespace quorlen {
 // from its first byte to its last, or, where it can be read at any offset and is large, in parts
 // on several threads at once.
 
-// Scans the log that `read` hands over in turn, into `stats`; `before_each_read` comes first each
-// time (a break, the screen brought up to date).
+// Scans the log that `read` hands over in turn, into `stats`, and where `days` is given into the
+// days its lines belong to; `before_each_read` comes first each time (a break, the screen brought
+// up to date).
 void ScanInOnePass(const CallerLogScan::ReadInto& read, CallStats& stats, ScanProgress& progress,
-                   const CandidateKernel& kernel, const std::function<void()>& before_each_read);
+                   const CandidateKernel& kernel, const std::function<void()>& before_each_read,
+                   LogDays* days = nullptr);
 
 // Reads up to `size` bytes at `offset` into `buffer`; 0 at the end. Called by several threads at
 // once.
@@ -33,10 +35,11 @@ using ReadAtFunction =
 // each part shows is replayed to `progress` in the order of the parts, so that the screen is the
 // same too; `between_parts` is called after each part's. A read error, a log that grew shorter or
 // a break in any part ends the scan as it would end one scan, once every thread has stopped;
-// threads that run out of memory leave the rest to this one.
+// threads that run out of memory leave the rest to this one. The days, where they are counted,
+// are those of one scan too.
 void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, CallStats& stats,
                  ScanProgress& progress, const CandidateKernel& kernel,
-                 const std::function<void()>& between_parts = {},
+                 const std::function<void()>& between_parts = {}, LogDays* days = nullptr,
                  const ScanTables& tables = ScanTables::Standard());
 
 }  // namespace quorlen

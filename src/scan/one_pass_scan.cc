@@ -3,13 +3,16 @@
 namespace quorlen {
 
 void ScanInOnePass(const CallerLogScan::ReadInto& read, CallStats& stats, ScanProgress& progress,
-                   const CandidateKernel& kernel, const std::function<void()>& before_each_read) {
+                   const CandidateKernel& kernel, const std::function<void()>& before_each_read,
+                   LogDays* days) {
   CallerLogScan scan(stats, progress, kernel);
+  scan.CountDaysInto(days);
   scan.ScanReads([&](std::span<char> space) {
     before_each_read();
     return read(space);
   });
   scan.Finish();
+  if (days != nullptr) days->Close();
 }
 
 }  // namespace quorlen

@@ -53,6 +53,7 @@ struct Part {
   PartProgress progress;
   bool ended_data = false;  // a byte 26 ended the data here
   std::exception_ptr failure;
+  LogDays days;
 };
 
 // Where the part that would begin at `at` begins: just after the next line feed before `until`,
@@ -94,9 +95,10 @@ std::vector<Part> CutIntoParts(std::int64_t size, int parts, const ReadAtFunctio
 }
 
 void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& kernel,
-              const ScanTables& tables, const std::atomic<bool>& stop) {
+              const ScanTables& tables, const std::atomic<bool>& stop, bool days) {
   try {
     CallerLogScan scan(part.stats, part.progress, kernel, tables);
+    if (days) scan.CountDaysInto(&part.days);
     std::int64_t at = part.begin;
     scan.ScanReads([&](std::span<char> space) -> std::size_t {
       // Stopped, the part is left unfinished: only a scan that is given up stops its parts.
@@ -176,8 +178,11 @@ class PartQueue {
 // What the parts have given, taken in their order as one scan would give it.
 class PartsTaken {
  public:
-  PartsTaken(CallStats& stats, ScanProgress& progress, const std::function<void()>& between_parts)
-      : stats_(stats), progress_(progress), between_parts_(between_parts) {}
+  PartsTaken(CallStats& stats, ScanProgress& progress, const std::function<void()>& between_parts,
+             LogDays* days)
+      : stats_(stats), progress_(progress), between_parts_(between_parts), days_(days) {}
+
+  bool days() const { return days_ != nullptr; }
 
   // The first part not taken yet.
   std::size_t next() const { return next_; }
@@ -187,6 +192,7 @@ class PartsTaken {
     Replay(part, progress_, start_shown_, end_date_);
     if (between_parts_) between_parts_();
     total_.Add(part.tally);
+    if (days_ != nullptr) days_->Append(part.days);
     if (part.stats.start_found) {
       if (!stats_.start_found) stats_.start_date = part.stats.start_date;
       stats_.start_found = true;
@@ -196,12 +202,16 @@ class PartsTaken {
     return !part.ended_data;
   }
 
-  void Finish() { total_.AddTo(stats_); }
+  void Finish() {
+    total_.AddTo(stats_);
+    if (days_ != nullptr) days_->Close();
+  }
 
  private:
   CallStats& stats_;
   ScanProgress& progress_;
   const std::function<void()>& between_parts_;
+  LogDays* days_;
   std::size_t next_ = 0;
   bool start_shown_ = false;
   std::string end_date_;
@@ -220,10 +230,10 @@ void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_
   } stop_all{queue};
   for (int t = 0; t < threads; ++t) {
     try {
-      workers.emplace_back([&queue, &read_at, &kernel, &tables] {
+      workers.emplace_back([&queue, &read_at, &kernel, &tables, days = taken.days()] {
         const GiveWayWhenMemoryRunsOut give_way;
         while (Part* part = queue.Take()) {
-          ScanPart(*part, read_at, kernel, tables, queue.stopping());
+          ScanPart(*part, read_at, kernel, tables, queue.stopping(), days);
           queue.Done(*part);
         }
       });
@@ -234,7 +244,7 @@ void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_
   while (taken.next() < cut.size()) {
     Part& part = cut[taken.next()];
     if (workers.empty()) {
-      ScanPart(part, read_at, kernel, tables, queue.stopping());
+      ScanPart(part, read_at, kernel, tables, queue.stopping(), taken.days());
     } else {
       queue.WaitFor(taken.next());
     }
@@ -254,7 +264,7 @@ void ScanInTurn(std::vector<Part>& cut, const ReadAtFunction& read_at,
     part = Part();
     part.begin = begin;
     part.end = end;
-    ScanPart(part, read_at, kernel, tables, never_stop);
+    ScanPart(part, read_at, kernel, tables, never_stop, taken.days());
     if (part.failure) std::rethrow_exception(part.failure);
     CheckForInterrupt();
     if (!taken.Take(part)) break;
@@ -265,9 +275,10 @@ void ScanInTurn(std::vector<Part>& cut, const ReadAtFunction& read_at,
 
 void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, CallStats& stats,
                  ScanProgress& progress, const CandidateKernel& kernel,
-                 const std::function<void()>& between_parts, const ScanTables& tables) {
+                 const std::function<void()>& between_parts, LogDays* days,
+                 const ScanTables& tables) {
   std::vector<Part> cut = CutIntoParts(size, threads * kPartsPerThread, read_at);
-  PartsTaken taken(stats, progress, between_parts);
+  PartsTaken taken(stats, progress, between_parts, days);
   try {
     ScanAtOnce(cut, threads, read_at, kernel, tables, taken);
   } catch (const std::bad_alloc&) {

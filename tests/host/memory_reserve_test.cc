@@ -49,7 +49,9 @@ void RunOutOnEveryThread() {
 }
 
 TEST(MemoryReserveDeathTest, ThreadsThatGiveWayLeaveTheReserveAndTheLastIsToldOnce) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Forked, not started again: under an emulator the test program cannot start itself. Its
+  // threads are made in the child.
+  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(RunOutOnEveryThread(), ::testing::ExitedWithCode(7),
               "^quorlen: Out of memory \\(error 7\\)\n$");
 }

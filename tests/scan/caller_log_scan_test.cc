@@ -261,7 +261,7 @@ TEST(CallerLogScan, PartsWhoseThreadsRunOutOfMemoryAreScannedAgainInTurn) {
   };
   Result result;
   RecordingProgress progress(true);
-  ScanInParts(size, 4, running_out, result.stats, progress, FastestKernel());
+  ScanInParts(size, 4, running_out, result.stats, progress, FastestKernel(), {}, &result.days);
   progress.Close();
   result.events = progress.events;
   EXPECT_TRUE(first_out);

@@ -16,12 +16,26 @@
 
 namespace quorlen::testing {
 
-// What a scan of a log gives: the counters, hours and dates, and what it showed, line by line.
+// What a scan of a log gives: the counters, hours and dates, what it showed, line by line, and the
+// days its lines belong to.
 struct ScanResult {
   CallStats stats;
   std::string events;
+  LogDays days;
   bool operator==(const ScanResult&) const = default;
 };
+
+// The day rule for one line, itself: its phrases wait for their record, and a record takes what
+// waits, its own line's phrases with it.
+inline void CountLineDay(std::string_view line, LogDays& days, std::span<const Phrase> phrases) {
+  for (const Phrase& phrase : phrases) {
+    if (HoldsPhrase(line, phrase)) ++days.waiting().counters[phrase.counter];
+  }
+  if (line.find(kRecordMarker) == std::string_view::npos) return;
+  DayTally& day = days.At(days.Record(ShownDate(RecordDate(line))));
+  ++day.calls;
+  if (const int hour = HourOfDay(HourText(line)); hour >= 0) ++day.hours[hour];
+}
 
 // The rule itself: ReadLine until AtEnd, and ScanLogLine for each line.
 inline ScanResult LineByLine(const std::string& log, std::span<const Phrase> phrases = kPhrases) {
@@ -31,7 +45,12 @@ inline ScanResult LineByLine(const std::string& log, std::span<const Phrase> phr
   files.OpenForReading("log", 1);
   ScanResult result;
   RecordingProgress progress(true);
-  while (files.AtEnd(1) != -1) ScanLogLine(files.ReadLine(1), result.stats, progress, phrases);
+  while (files.AtEnd(1) != -1) {
+    const std::string line = files.ReadLine(1);
+    ScanLogLine(line, result.stats, progress, phrases);
+    CountLineDay(line, result.days, phrases);
+  }
+  result.days.Close();
   progress.Close();
   result.events = progress.events;
   return result;
@@ -43,10 +62,12 @@ inline ScanResult Streamed(const std::string& log, std::size_t block, const Cand
   ScanResult result;
   RecordingProgress progress(true);
   CallerLogScan scan(result.stats, progress, kernel, tables);
+  scan.CountDaysInto(&result.days);
   for (std::size_t at = 0; at < log.size() && !scan.done(); at += block) {
     scan.Feed(std::string_view(log).substr(at, block));
   }
   scan.Finish();
+  result.days.Close();
   progress.Close();
   result.events = progress.events;
   return result;
@@ -63,7 +84,7 @@ inline ScanResult InParts(const std::string& log, int threads, const CandidateKe
     return got;
   };
   ScanInParts(static_cast<std::int64_t>(log.size()), threads, read_at, result.stats, progress,
-              kernel);
+              kernel, {}, &result.days);
   progress.Close();
   result.events = progress.events;
   return result;
