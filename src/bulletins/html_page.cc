@@ -64,15 +64,16 @@ std::string ScreenRow(const std::array<AnsiScreen::Cell, AnsiScreen::kColumns>& 
 }
 
 struct Bar {
-  std::string label;
+  std::string label;  // in the bar's title
   float count;
+  std::string axis_label;  // under the bar; none where empty
 };
 
 // A bar chart with its axes labelled and each bar's count above it; each bar carries its count,
 // so that the picture can be checked against the figures.
 std::vector<std::string> BarChart(std::string_view title, std::string_view x_axis,
-                                  std::span<const Bar> bars) {
-  constexpr int kLeft = 50, kTop = 30, kPlot = 200, kBottom = 50, kWidth = 30, kGap = 6;
+                                  std::span<const Bar> bars, int kWidth = 30, int kGap = 6) {
+  constexpr int kLeft = 50, kTop = 30, kPlot = 200, kBottom = 50;
   const int width = kLeft + static_cast<int>(bars.size()) * (kWidth + kGap) + 20;
   const int height = kTop + kPlot + kBottom;
   float most = 1;
@@ -101,12 +102,16 @@ std::vector<std::string> BarChart(std::string_view title, std::string_view x_axi
                     "\" y=\"" + top + "\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
                     std::to_string(tall) + "\"><title>" + bars[i].label + ": " + count +
                     "</title></rect>");
-    lines.push_back("<text x=\"" + std::to_string(x + kWidth / 2) + "\" y=\"" +
-                    std::to_string(kTop + kPlot - tall - 4) + "\" text-anchor=\"middle\">" + count +
-                    "</text>");
-    lines.push_back("<text x=\"" + std::to_string(x + kWidth / 2) + "\" y=\"" +
-                    std::to_string(kTop + kPlot + 16) + "\" text-anchor=\"middle\">" +
-                    bars[i].label + "</text>");
+    if (kWidth >= 20) {
+      lines.push_back("<text x=\"" + std::to_string(x + kWidth / 2) + "\" y=\"" +
+                      std::to_string(kTop + kPlot - tall - 4) + "\" text-anchor=\"middle\">" +
+                      count + "</text>");
+    }
+    if (!bars[i].axis_label.empty()) {
+      lines.push_back("<text x=\"" + std::to_string(x + kWidth / 2) + "\" y=\"" +
+                      std::to_string(kTop + kPlot + 16) + "\" text-anchor=\"middle\">" +
+                      bars[i].axis_label + "</text>");
+    }
   }
   lines.push_back("</svg>");
   return lines;
@@ -119,7 +124,9 @@ std::string TwoDigits(int number) {
 
 std::vector<Bar> HourBars(const CallStats& stats) {
   std::vector<Bar> bars;
-  for (int hour = 0; hour < 24; ++hour) bars.push_back({TwoDigits(hour), stats.hour_calls[hour]});
+  for (int hour = 0; hour < 24; ++hour) {
+    bars.push_back({TwoDigits(hour), stats.hour_calls[hour], TwoDigits(hour)});
+  }
   return bars;
 }
 
@@ -128,8 +135,8 @@ std::vector<Bar> RateBars(const CallStats& stats) {
   for (const CounterRow& row : kCounters) {
     // The rate's own digits: "1200" of "at 1200".
     const std::string_view phrase = row.phrases.texts[0];
-    if (row.rate)
-      bars.push_back({std::string(phrase.substr(phrase.find(' ') + 1)), stats[row.counter]});
+    const std::string rate(phrase.substr(phrase.find(' ') + 1));
+    if (row.rate) bars.push_back({rate, stats[row.counter], rate});
   }
   return bars;
 }
@@ -169,14 +176,101 @@ std::vector<std::string> FigureTable(const BulletinInputs& inputs, const CallSta
   return lines;
 }
 
+// The calendar days the day chart shows: the last 90 up to the latest date, or from the first
+// date where the history is shorter.
+constexpr int kChartDays = 90;
+
+// The days of the history that are calendar dates, by their day numbers.
+std::vector<std::pair<int, const HistoryRow*>> DatedDays(const std::vector<HistoryRow>& days) {
+  std::vector<std::pair<int, const HistoryRow*>> dated;
+  for (const HistoryRow& day : days) {
+    if (IsCalendarDate(day.date)) dated.emplace_back(DayNumber(day.date), &day);
+  }
+  return dated;
+}
+
+std::vector<Bar> DayBars(const std::vector<std::pair<int, const HistoryRow*>>& dated) {
+  std::vector<Bar> bars;
+  if (dated.empty()) return bars;
+  const int last = dated.back().first;
+  const int first = std::max(dated.front().first, last - kChartDays + 1);
+  std::size_t next = 0;
+  while (next < dated.size() && dated[next].first < first) ++next;
+  for (int number = first; number <= last; ++number) {
+    float calls = 0;
+    if (next < dated.size() && dated[next].first == number) {
+      calls = static_cast<float>(dated[next++].second->tally.calls);
+    }
+    const std::string date = DateOfDayNumber(number);
+    // A week apart, the first of each month among them: labels that stand clear of each other.
+    const std::string day_of_month = date.substr(8, 2);
+    const bool labelled = day_of_month == "01" || day_of_month == "08" || day_of_month == "15" ||
+                          day_of_month == "22";
+    bars.push_back({date, calls, labelled ? date.substr(5) : std::string()});
+  }
+  return bars;
+}
+
+std::vector<Bar> MonthBars(const std::vector<std::pair<int, const HistoryRow*>>& dated) {
+  std::vector<Bar> bars;
+  for (const auto& [number, day] : dated) {
+    const std::string month = day->date.substr(0, 7);
+    if (bars.empty() || bars.back().label != month) {
+      bars.push_back({month, 0, month.substr(5) == "01" ? month.substr(0, 4) : month.substr(5)});
+    }
+    bars.back().count += static_cast<float>(day->tally.calls);
+  }
+  return bars;
+}
+
+std::vector<std::string> DayTable(const std::vector<HistoryRow>& days, int first_shown) {
+  constexpr Counter kShown[] = {kNewUsers, kFilesDownloaded, kFilesUploaded, kMessagesEntered,
+                                kDoorsExecuted};
+  std::string head = "<tr><th scope=\"col\">Date</th><th scope=\"col\">Calls</th>";
+  for (const Counter counter : kShown) {
+    head += "<th scope=\"col\">" + std::string(kCounters[counter].label) + "</th>";
+  }
+  std::vector<std::string> lines = {"<table>", "<caption>The days</caption>", head + "</tr>"};
+  for (const HistoryRow& day : days) {
+    if (IsCalendarDate(day.date) && DayNumber(day.date) < first_shown) continue;
+    std::string row = "<tr><th scope=\"row\">" + HtmlText(day.date) + "</th><td class=\"n\">" +
+                      std::to_string(day.tally.calls) + "</td>";
+    for (const Counter counter : kShown) {
+      row += "<td class=\"n\">" + std::to_string(day.tally.counters[counter]) + "</td>";
+    }
+    lines.push_back(row + "</tr>");
+  }
+  lines.push_back("</table>");
+  return lines;
+}
+
 void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
   lines.insert(lines.end(), more.begin(), more.end());
+}
+
+// The calls of each day over the history: the last 90 days as bars, the months before them too.
+void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryRow>& days) {
+  const auto dated = DatedDays(days);
+  int first_shown = 0;
+  if (!dated.empty()) {
+    const std::vector<Bar> bars = DayBars(dated);
+    first_shown = DayNumber(bars.front().label);
+    lines.push_back("<h2>Calls by day</h2>");
+    Append(lines, BarChart("Calls by day, the last " + std::to_string(bars.size()) + " days",
+                           "Day (month-day)", bars, 8, 2));
+    if (dated.front().first < first_shown) {
+      lines.push_back("<h2>Calls by month</h2>");
+      Append(lines, BarChart("Calls by month", "Month", MonthBars(dated), 12, 3));
+    }
+  }
+  if (!days.empty()) Append(lines, DayTable(days, first_shown));
 }
 
 }  // namespace
 
 std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallStats& stats,
-                                       std::string_view ansi_bulletin) {
+                                       std::string_view ansi_bulletin,
+                                       const std::vector<HistoryRow>& days) {
   const std::string board = HtmlText(inputs.title_name);
   std::vector<std::string> lines = {
       "<!DOCTYPE html>",
@@ -199,6 +293,7 @@ std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallS
   lines.push_back("<h2>Calls by connect rate</h2>");
   Append(lines, BarChart("Calls by connect rate", "Connect rate (baud)", RateBars(stats)));
   Append(lines, FigureTable(inputs, stats));
+  AppendDays(lines, days);
   Append(lines, {"<p>" + HtmlText(kProductText.substr(2)) + "</p>", "</body>", "</html>"});
   return lines;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/call_stats.h"
+#include "analysis/history.h"
 #include "bulletins/bulletin_inputs.h"
 #include "bulletins/layout.h"
 
@@ -16,8 +17,10 @@ namespace quorlen {
 // never says what the bulletin does not; bar charts of the calls by hour and by connect rate; and
 // the figures as a table, so that nothing is only in a picture. No script and nothing from
 // elsewhere: it opens from a file as from any web server.
+// The days are the history's, or the log's own where no history is kept.
 std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallStats& stats,
-                                       std::string_view ansi_bulletin);
+                                       std::string_view ansi_bulletin,
+                                       const std::vector<HistoryRow>& days);
 
 }  // namespace quorlen
 

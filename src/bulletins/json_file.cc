@@ -13,9 +13,35 @@ std::string Member(std::string_view name, const std::string& value, bool last = 
   return "  \"" + std::string(name) + "\": " + value + (last ? "" : ",");
 }
 
+// A record's date in ISO 8601, or null where it is no calendar date.
+std::string IsoOrNull(std::string_view shown) {
+  const std::string iso = IsoDate(shown);
+  return iso.empty() ? "null" : "\"" + iso + "\"";
+}
+
+template <typename Counts>
+std::string List(const Counts& counts) {
+  std::string list;
+  for (const auto count : counts) list += (list.empty() ? "" : ", ") + std::to_string(count);
+  return "[" + list + "]";
+}
+
+// A day on one line: its date, its calls, its counters and its calls by hour.
+std::string DayObject(const HistoryRow& day, bool last) {
+  std::string counters;
+  for (const CounterRow& row : kCounters) {
+    counters += (counters.empty() ? "" : ", ") + ("\"" + std::string(row.name) + "\": ") +
+                std::to_string(day.tally.counters[row.counter]);
+  }
+  return "    {\"date\": " + JsonString(day.date) +
+         ", \"calls\": " + std::to_string(day.tally.calls) + ", \"counters\": {" + counters +
+         "}, \"calls_by_hour\": " + List(day.tally.hours) + "}" + (last ? "" : ",");
+}
+
 }  // namespace
 
-std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats) {
+std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats,
+                                       const std::vector<HistoryRow>& days) {
   const float total = inputs.fields.total_calls;
   std::vector<std::string> lines = {
       "{",
@@ -26,6 +52,8 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
       Member("nodes", std::to_string(inputs.node_count)),
       Member("first_record_date", JsonString(inputs.start_date)),
       Member("last_record_date", JsonString(inputs.end_date)),
+      Member("first_record_iso_date", IsoOrNull(inputs.start_date)),
+      Member("last_record_iso_date", IsoOrNull(inputs.end_date)),
       Member("total_calls", WholeNumber(total)),
       Member("calls_per_day", ShortestDecimal(inputs.fields.per_day)),
       Member("calls_per_hour", ShortestDecimal(inputs.fields.per_hour)),
@@ -40,7 +68,12 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
   for (int hour = 0; hour < 24; ++hour) {
     hours += (hour == 0 ? "" : ", ") + WholeNumber(stats.hour_calls[hour]);
   }
-  lines.push_back(Member("calls_by_hour", "[" + hours + "]", true));
+  lines.push_back(Member("calls_by_hour", "[" + hours + "]"));
+  lines.push_back("  \"days\": [");
+  for (std::size_t day = 0; day < days.size(); ++day) {
+    lines.push_back(DayObject(days[day], day + 1 == days.size()));
+  }
+  lines.push_back("  ]");
   lines.push_back("}");
   return lines;
 }

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "analysis/call_stats.h"
+#include "analysis/history.h"
 #include "bulletins/bulletin_inputs.h"
 
 namespace quorlen {
 
-// The figures of both bulletins as JSON (RFC 8259), for a web page or a script, one line each.
-std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats);
+// The figures of both bulletins as JSON (RFC 8259), for a web page or a script, one line each; and
+// the days, each on a line: the history's, or the log's own where no history is kept.
+std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats,
+                                       const std::vector<HistoryRow>& days);
 
 }  // namespace quorlen
 

@@ -9,7 +9,7 @@ namespace quorlen {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: quorlen [-q] [--html PAGE] [--json FILE] CALLER.LOG\n"
+    "Usage: quorlen [-q] [--html PAGE] [--json FILE] [--history FILE] CALLER.LOG\n"
     "Reads quorlen.cfg from the current directory and the BBS caller log named, and writes the\n"
     "MONO and ANSI statistics bulletins that quorlen.cfg names.\n"
     "\n"
@@ -18,6 +18,8 @@ constexpr std::string_view kUsage =
     "  --html PAGE    also write the statistics as a web page: the ANSI bulletin's screen,\n"
     "                 charts of the calls by hour and by connect rate, and the figures\n"
     "  --json FILE    also write the figures as JSON\n"
+    "  --history FILE keep the board's history in FILE, a CSV file of a row a day: the days of\n"
+    "                 this log are added to those of the logs read before, each log once\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "  --             end the options: what follows is the caller log's path\n"
@@ -49,6 +51,7 @@ std::string* FileOption(std::string_view word, Options& options) {
   const std::string_view name = word.substr(0, word.find('='));
   if (name == "--html") return &options.html_path;
   if (name == "--json") return &options.json_path;
+  if (name == "--history") return &options.history_path;
   return nullptr;
 }
 

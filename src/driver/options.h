@@ -14,6 +14,7 @@ struct Options {
   bool quiet = false;                  // nothing on standard output; diagnostics still told
   std::string html_path;               // the web page beside the bulletins, if any
   std::string json_path;               // the JSON file beside the bulletins, if any
+  std::string history_path;            // the board's history, kept across logs, if any
   std::vector<std::string> log_words;  // the words of the caller log's path, the command tail
 };
 

@@ -31,6 +31,9 @@ std::vector<Output> OutputsOf(const Configuration& configuration, const Options&
   if (!options.json_path.empty()) {
     outputs.push_back(Named(OutputKind::kJsonFile, options.json_path, "JSON file, --json"));
   }
+  if (!options.history_path.empty()) {
+    outputs.push_back(Named(OutputKind::kHistoryFile, options.history_path, "history, --history"));
+  }
   return outputs;
 }
 

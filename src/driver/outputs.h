@@ -18,13 +18,14 @@ struct NamedFile {
 };
 
 // What the run writes, in the order it writes them.
-enum class OutputKind { kMonoBulletin, kAnsiBulletin, kHtmlPage, kJsonFile };
+enum class OutputKind { kMonoBulletin, kAnsiBulletin, kHtmlPage, kJsonFile, kHistoryFile };
 struct Output {
   OutputKind kind;
   NamedFile file;
 };
 
-// The two bulletins that quorlen.cfg names, then the web outputs the options ask for.
+// The two bulletins that quorlen.cfg names, then the web outputs and the history the options ask
+// for.
 std::vector<Output> OutputsOf(const Configuration& configuration, const Options& options);
 
 // How the diagnostic names the caller log as typed.

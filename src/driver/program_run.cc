@@ -1,5 +1,6 @@
 #include "driver/program_run.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "analysis/derive_statistics.h"
 #include "bulletins/ansi_bulletin.h"
 #include "bulletins/bulletin_inputs.h"
+#include "bulletins/history_file.h"
 #include "bulletins/html_page.h"
 #include "bulletins/json_file.h"
 #include "bulletins/mono_bulletin.h"
@@ -35,14 +37,23 @@ NamedFile OpenCallerLog(FileChannels& files, const std::string& tail);
 std::chrono::seconds ChooseLockPatience(Host& host);
 const CandidateKernel& ChooseKernel(Host& host);
 int ChooseThreads(Host& host);
+History ReadHistory(FileChannels& files, const std::vector<Output>& outputs);
+// The log as the scan read it: its days, where any output shows them, and its first bytes, which
+// mark it in the history.
+struct LogRead {
+  LogDays days;
+  bool counts_days = false;
+  std::string first_bytes;
+};
 void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress,
-                   const CandidateKernel& kernel, int threads);
+                   const CandidateKernel& kernel, int threads, LogRead& read);
 BulletinInputs InputsOf(const Configuration& configuration, const CallStats& stats,
                         DerivedFields fields);
 void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vector<Output>& outputs,
-                  const BulletinInputs& inputs, const CallStats& stats);
+                  const BulletinInputs& inputs, const CallStats& stats, const History& history);
 
 constexpr int kChannel = 1;
+constexpr int kHistoryChannel = 2;
 
 }  // namespace
 
@@ -95,17 +106,24 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     const std::vector<Output> outputs = OutputsOf(configuration, options);
     RefuseOutputsOverOtherFiles(
         files, {caller_log, {kConfigurationFile, {kConfigurationFile, {}, {}}}}, outputs);
+    History history = ReadHistory(files, outputs);
     files.SetLockPatience(ChooseLockPatience(host));
     const CandidateKernel& kernel = ChooseKernel(host);
     const int threads = ChooseThreads(host);
-    OnFile(caller_log.label, [&] { ScanCallerLog(files, stats, progress, kernel, threads); });
+    // The page, the JSON file and the history show the days; the bulletins alone need none.
+    LogRead read;
+    read.counts_days = outputs.size() > 2;
+    OnFile(caller_log.label, [&] { ScanCallerLog(files, stats, progress, kernel, threads, read); });
     files.CloseFile(kChannel);
     CheckForInterrupt();
     // The statistics come first, so that a log they cannot be derived from leaves the old MONO
     // bulletin untouched.
     DerivedFields fields = OnFile(caller_log.label, [&] { return DeriveStatistics(stats); });
     const BulletinInputs inputs = InputsOf(configuration, stats, std::move(fields));
-    WriteOutputs(files, progress, outputs, inputs, stats);
+    if (read.counts_days) {
+      history.Replace(LogMark::Of(read.first_bytes), read.first_bytes, read.days);
+    }
+    WriteOutputs(files, progress, outputs, inputs, stats, history);
   });
 }
 
@@ -184,27 +202,60 @@ int ChooseThreads(Host& host) {
 // starting a thread costs more than it gains.
 constexpr std::int64_t kLeastPartBytes = 8 << 20;
 
+// The history the file already holds: none where there is no file yet.
+History ReadHistory(FileChannels& files, const std::vector<Output>& outputs) {
+  const auto history = std::find_if(outputs.begin(), outputs.end(), [](const Output& output) {
+    return output.kind == OutputKind::kHistoryFile;
+  });
+  if (history == outputs.end()) return {};
+  const NamedFile& file = history->file;
+  try {
+    files.OpenForReading(file.path, kHistoryChannel, file.label);
+  } catch (const RunError& error) {
+    if (error.number() == kFileNotFound) return {};
+    throw;
+  }
+  std::string bytes;
+  std::vector<char> block(64 * 1024);
+  while (const std::size_t got = files.ReadBlock(kHistoryChannel, block.data(), block.size())) {
+    bytes.append(block.data(), got);
+  }
+  files.CloseFile(kHistoryChannel);
+  return OnFile(file.label, [&] { return ReadHistoryFile(bytes); });
+}
+
 void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress,
-                   const CandidateKernel& kernel, int threads) {
+                   const CandidateKernel& kernel, int threads, LogRead& log) {
+  LogDays* const days = log.counts_days ? &log.days : nullptr;
   // Pipes, FIFOs and devices are read in one pass.
   const std::int64_t log_size = files.SizeForReadingAt(kChannel);
   const std::int64_t parts =
       log_size < 0 ? 1 : std::min<std::int64_t>(threads, log_size / kLeastPartBytes);
   if (parts > 1) {
+    log.first_bytes.resize(LogMark::kMarkedBytes);
+    log.first_bytes.resize(
+        files.ReadAt(kChannel, log.first_bytes.data(), LogMark::kMarkedBytes, 0));
     const auto read_at = [&files](char* buffer, std::size_t wanted, std::int64_t offset) {
       return files.ReadAt(kChannel, buffer, wanted, offset);
     };
-    ScanInParts(log_size, static_cast<int>(parts), read_at, stats, progress, kernel,
-                [&progress] { progress.Refresh(); });
+    ScanInParts(
+        log_size, static_cast<int>(parts), read_at, stats, progress, kernel,
+        [&progress] { progress.Refresh(); }, days);
     return;
   }
-  const auto read = [&files](std::span<char> space) {
-    return files.ReadBlock(kChannel, space.data(), space.size());
+  const auto read = [&files, &log](std::span<char> space) {
+    const std::size_t got = files.ReadBlock(kChannel, space.data(), space.size());
+    const std::size_t wanted = LogMark::kMarkedBytes - log.first_bytes.size();
+    log.first_bytes.append(space.data(), std::min(got, wanted));
+    return got;
   };
-  ScanInOnePass(read, stats, progress, kernel, [&progress] {
-    CheckForInterrupt();
-    progress.Refresh();
-  });
+  ScanInOnePass(
+      read, stats, progress, kernel,
+      [&progress] {
+        CheckForInterrupt();
+        progress.Refresh();
+      },
+      days);
 }
 
 BulletinInputs InputsOf(const Configuration& configuration, const CallStats& stats,
@@ -227,12 +278,14 @@ std::string FileBytes(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-// Writes the lines to the file open on the channel, noticing a break between them, and closes
-// it.
-void WriteLines(FileChannels& files, const std::vector<std::string>& lines) {
+// Writes the lines to the file open on the channel, each ended by CR LF or, for a file that is not
+// DOS's, by a line feed; notices a break between them, and closes the file.
+void WriteLines(FileChannels& files, const std::vector<std::string>& lines,
+                std::string_view line_end = "\r\n") {
   for (const std::string& line : lines) {
     CheckForInterrupt();
-    files.WriteLine(kChannel, line);
+    files.WriteText(kChannel, line);
+    files.WriteText(kChannel, line_end);
   }
   files.CloseFile(kChannel);
 }
@@ -240,7 +293,7 @@ void WriteLines(FileChannels& files, const std::vector<std::string>& lines) {
 // Every output in turn; all are replaced together once every one is complete. The page draws the
 // ANSI bulletin, written before it.
 void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vector<Output>& outputs,
-                  const BulletinInputs& inputs, const CallStats& stats) {
+                  const BulletinInputs& inputs, const CallStats& stats, const History& history) {
   std::vector<std::string> paths;
   for (const Output& output : outputs) paths.push_back(output.file.path);
   files.PrepareToWrite(paths);
@@ -261,10 +314,13 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
         WriteLines(files, ansi);
         break;
       case OutputKind::kHtmlPage:
-        WriteLines(files, HtmlPageLines(inputs, stats, FileBytes(ansi)));
+        WriteLines(files, HtmlPageLines(inputs, stats, FileBytes(ansi), history.Days()));
         break;
       case OutputKind::kJsonFile:
-        WriteLines(files, JsonFileLines(inputs, stats));
+        WriteLines(files, JsonFileLines(inputs, stats, history.Days()));
+        break;
+      case OutputKind::kHistoryFile:
+        WriteLines(files, HistoryFileLines(history), "\n");
         break;
     }
   }

@@ -229,7 +229,8 @@ void CallerLogScan::CountDaysInto(LogDays* days) {
 void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
   static const bool popcount = ThisProcessor().bit_instructions;
   if (days_ != nullptr) {
-    if (kBuiltWithBitInstructions || popcount) return ScanBlocksCounting<true, true>(from, blocks, to);
+    if (kBuiltWithBitInstructions || popcount)
+      return ScanBlocksCounting<true, true>(from, blocks, to);
     return ScanBlocksCounting<false, true>(from, blocks, to);
   }
   if (kBuiltWithBitInstructions) return ScanBlocksCounting<true, false>(from, blocks, to);

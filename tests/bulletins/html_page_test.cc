@@ -12,7 +12,7 @@ namespace {
 
 std::string Page(const BulletinInputs& in, const CallStats& stats, std::string_view ansi) {
   std::string page;
-  for (const std::string& line : HtmlPageLines(in, stats, ansi)) page += line + "\n";
+  for (const std::string& line : HtmlPageLines(in, stats, ansi, {})) page += line + "\n";
   return page;
 }
 

@@ -22,8 +22,18 @@ TEST(JsonFile, EveryFigureByItsStableName) {
   in.fields.total_calls = 5;
   in.fields.per_day = 2.5f;
   in.fields.per_hour = 5.0f / 48;
+  // Two days: one a calendar date, one a name that is none.
+  std::vector<HistoryRow> days(2);
+  days[0].date = "1994-08-26";
+  days[0].tally.calls = 4;
+  days[0].tally.counters[kBaud2400] = 3;
+  days[0].tally.counters[kRipCalls] = 16777216;
+  days[0].tally.hours[13] = 4;
+  days[1].date = "not a date: 08-3?-94";
+  days[1].tally.calls = 1;
+  days[1].tally.hours[0] = 1;
   std::string json;
-  for (const std::string& line : JsonFileLines(in, stats)) json += line + "\n";
+  for (const std::string& line : JsonFileLines(in, stats, days)) json += line + "\n";
   EXPECT_EQ(
       json,
       "{\n"
@@ -34,6 +44,8 @@ TEST(JsonFile, EveryFigureByItsStableName) {
       "  \"nodes\": 3,\n"
       "  \"first_record_date\": \"08-01-94\",\n"
       "  \"last_record_date\": \"08-26-94\",\n"
+      "  \"first_record_iso_date\": \"1994-08-01\",\n"
+      "  \"last_record_iso_date\": \"1994-08-26\",\n"
       "  \"total_calls\": 5,\n"
       "  \"calls_per_day\": 2.5,\n"
       "  \"calls_per_hour\": 0.104166664,\n"
@@ -78,7 +90,33 @@ TEST(JsonFile, EveryFigureByItsStableName) {
       "    \"ripscrip_calls\": 16777216\n"
       "  },\n"
       "  \"calls_by_hour\": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, "
-      "0, 0]\n"
+      "0, 0],\n"
+      "  \"days\": [\n"
+      "    {\"date\": \"1994-08-26\", \"calls\": 4, \"counters\": {\"local_logons\": 0, "
+      "\"baud_1200\": 0, \"baud_2400\": 3, \"baud_4800\": 0, \"baud_9600\": 0, \"baud_12000\": 0, "
+      "\"baud_14400\": 0, \"baud_16800\": 0, \"baud_19200\": 0, \"baud_21600\": 0, "
+      "\"baud_24000\": 0, \"baud_26400\": 0, \"baud_28800\": 0, \"baud_38400\": 0, "
+      "\"baud_57600\": 0, \"time_limit_exceeded\": 0, \"files_downloaded\": 0, "
+      "\"messages_entered\": 0, \"doors_executed\": 0, \"new_users\": 0, \"bulletins_read\": 0, "
+      "\"sysop_paged\": 0, \"dropped_carriers\": 0, \"files_uploaded\": 0, "
+      "\"incorrect_passwords\": 0, \"keyboard_timeouts\": 0, \"node_1_calls\": 0, "
+      "\"node_2_calls\": 0, \"node_3_calls\": 0, \"node_4_calls\": 0, \"node_5_calls\": 0, "
+      "\"locked_out_calls\": 0, \"door_bulletins_read\": 0, \"bad_uploads\": 0, \"days_logged\": "
+      "0, \"ascii_calls\": 0, \"ansi_calls\": 0, \"ripscrip_calls\": 16777216}, \"calls_by_hour\": "
+      "[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},\n"
+      "    {\"date\": \"not a date: 08-3?-94\", \"calls\": 1, \"counters\": {\"local_logons\": "
+      "0, \"baud_1200\": 0, \"baud_2400\": 0, \"baud_4800\": 0, \"baud_9600\": 0, "
+      "\"baud_12000\": 0, \"baud_14400\": 0, \"baud_16800\": 0, \"baud_19200\": 0, "
+      "\"baud_21600\": 0, \"baud_24000\": 0, \"baud_26400\": 0, \"baud_28800\": 0, "
+      "\"baud_38400\": 0, \"baud_57600\": 0, \"time_limit_exceeded\": 0, \"files_downloaded\": "
+      "0, \"messages_entered\": 0, \"doors_executed\": 0, \"new_users\": 0, \"bulletins_read\": "
+      "0, \"sysop_paged\": 0, \"dropped_carriers\": 0, \"files_uploaded\": 0, "
+      "\"incorrect_passwords\": 0, \"keyboard_timeouts\": 0, \"node_1_calls\": 0, "
+      "\"node_2_calls\": 0, \"node_3_calls\": 0, \"node_4_calls\": 0, \"node_5_calls\": 0, "
+      "\"locked_out_calls\": 0, \"door_bulletins_read\": 0, \"bad_uploads\": 0, \"days_logged\": "
+      "0, \"ascii_calls\": 0, \"ansi_calls\": 0, \"ripscrip_calls\": 0}, \"calls_by_hour\": [1, "
+      "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}\n"
+      "  ]\n"
       "}\n");
 }
 

@@ -230,7 +230,8 @@ TEST_F(ProgramRun, LogIsOpenedAsTypedBeforeItsUpperCaseName) {
 
 TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
   // No quorlen.cfg here: the options and a missing argument need none.
-  const std::string usage = "Usage: quorlen [-q] [--html PAGE] [--json FILE] CALLER.LOG\n";
+  const std::string usage =
+      "Usage: quorlen [-q] [--html PAGE] [--json FILE] [--history FILE] CALLER.LOG\n";
   const std::string refused = "quorlen: Bad file name or number (error 52): ";
   const struct {
     std::vector<std::string> arguments;

@@ -192,9 +192,10 @@ class WebPageTest(unittest.TestCase):
                         return [run.textContent, rgb(style.color), rgb(style.backgroundColor)];
                     }));""")
             bars = driver.execute_script("""
-                return [...document.querySelectorAll('svg')].map(svg =>
-                    [...svg.querySelectorAll('rect.bar')].map(bar =>
-                        [Number(bar.dataset.count), bar.getBBox().height]));""")
+                return Object.fromEntries([...document.querySelectorAll('svg')].map(svg =>
+                    [svg.getAttribute('aria-label'),
+                     [...svg.querySelectorAll('rect.bar')].map(bar =>
+                        [Number(bar.dataset.count), bar.getBBox().height])]));""")
         finally:
             driver.quit()
 
@@ -209,10 +210,13 @@ class WebPageTest(unittest.TestCase):
             self.assertEqual(cells, expected, f"row {y + 1}")
 
         report = json.loads(read(os.path.join(self.dir, "stats.json")))
-        hours, rates = bars
+        hours = bars["Calls by hour of the day"]
+        rates = bars["Calls by connect rate"]
+        days = bars["Calls by day, the last 9 days"]
         self.assertEqual([count for count, _ in hours], report["calls_by_hour"])
         self.assertEqual([count for count, _ in rates], [report["counters"][r] for r in RATES])
-        for chart in (hours, rates):
+        self.assertEqual([count for count, _ in days], [day["calls"] for day in report["days"]])
+        for chart in (hours, rates, days):
             tallest = max(count for count, _ in chart)
             full = max(height for _, height in chart)
             for count, height in chart:
