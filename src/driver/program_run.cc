@@ -209,12 +209,10 @@ History ReadHistory(FileChannels& files, const std::vector<Output>& outputs) {
   });
   if (history == outputs.end()) return {};
   const NamedFile& file = history->file;
-  try {
-    files.OpenForReading(file.path, kHistoryChannel, file.label);
-  } catch (const RunError& error) {
-    if (error.number() == kFileNotFound) return {};
-    throw;
-  }
+  // Not there yet, it holds none; a device or a FIFO is written where it is, and never read.
+  const auto kind = OnFile(file.label, [&] { return files.KindOf(file.path); });
+  if (kind != FilePrimitives::Kind::kRegular) return {};
+  files.OpenForReading(file.path, kHistoryChannel, file.label);
   std::string bytes;
   std::vector<char> block(64 * 1024);
   while (const std::size_t got = files.ReadBlock(kHistoryChannel, block.data(), block.size())) {

@@ -183,6 +183,11 @@ void FileChannels::CloseAllFiles() {
 
 bool FileChannels::Exists(std::string_view path) { return files_.Exists(std::string(path)); }
 
+FilePrimitives::Kind FileChannels::KindOf(std::string_view path) {
+  CheckOpen(path, 1, false);
+  return files_.Inspect(files_.Resolve(std::string(path))).kind;
+}
+
 FileIdentity FileChannels::Identify(std::string_view path) {
   if (path.empty() || IsRefusedInPath(path)) return {};
   try {

@@ -45,6 +45,8 @@ class FileChannels {
   // What tells the file at the path from every other (FilePrimitives::Identify); empty where the
   // path cannot be examined, which its open will tell.
   FileIdentity Identify(std::string_view path);
+  // What a path that a run will write names (FilePrimitives::Inspect).
+  FilePrimitives::Kind KindOf(std::string_view path);
 
   // -1 when no byte can be read any more, else 0.
   std::int16_t AtEnd(int channel);

@@ -7,10 +7,12 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include "analysis/history.h"
 #include "support/board_folder.h"
 #include "support/host_reasons.h"
 #include "support/run_binary.h"
@@ -602,6 +604,142 @@ TEST_F(ProgramRun, NamesWhoseNewFilesShareAPrefixAreTwoFiles) {
   EXPECT_TRUE(ReadFile(dir_ / "STAF3F.ANS").starts_with("\x1b@CLS@\r\n"));
   EXPECT_EQ(ListDirectory(dir_.path()), "STAF3F.ANS STEE93.TXT caller.log quorlen.cfg");
 }
+
+}  // namespace
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+using testing::ReadFile;
+using testing::RunQuorlen;
+using testing::TempDir;
+using testing::WriteFile;
+
+// The board's history across logs: the example log's days, a log cut in the middle of a call and
+// read as two, a history that is none of ours, and one the disk cannot take.
+class History : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_ / "quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n");
+    log_ = ReadFile(std::string(QUORLEN_EXAMPLES) + "/CALLER.LOG");
+    WriteFile(dir_ / "CALLER.LOG", log_);
+  }
+  testing::BinaryRun Run(const std::vector<std::string>& arguments) {
+    return RunQuorlen(dir_.path(), arguments);
+  }
+  // The "days" array of the JSON file that a run wrote.
+  std::string DaysOf(const std::string& json) {
+    const std::size_t from = json.find("  \"days\": [");
+    return from == std::string::npos ? "" : json.substr(from);
+  }
+  std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    const std::string bytes = ReadFile(path);
+    for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(bytes.substr(at, end - at));
+    }
+    return lines;
+  }
+
+  TempDir dir_;
+  std::string log_;
+};
+
+TEST_F(History, ExampleLogGivesNineDaysThatAddUpToItsTotals) {
+  const auto run = Run({"-q", "--history", "days.csv", "--json", "f.json", "CALLER.LOG"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> rows = Lines(dir_ / "days.csv");
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_TRUE(rows[0].starts_with("date,source,calls,local_logons,baud_1200,"));
+  for (int day = 1; day <= 9; ++day) {
+    EXPECT_TRUE(rows[day].starts_with("1994-08-0" + std::to_string(day) + ",")) << rows[day];
+  }
+  // The sums of the rows, column by column, are the JSON file's own figures.
+  std::vector<long long> sums;
+  for (std::size_t row = 1; row < rows.size(); ++row) {
+    std::size_t at = rows[row].find(',', rows[row].find(',') + 1) + 1;
+    for (std::size_t column = 0; at != 0; ++column) {
+      if (sums.size() <= column) sums.push_back(0);
+      sums[column] += std::stoll(rows[row].substr(at));
+      at = rows[row].find(',', at) + 1;
+    }
+  }
+  ASSERT_EQ(sums.size(), 63u);  // the calls, 38 counters, 24 hours
+  const std::string json = ReadFile(dir_ / "f.json");
+  const std::vector<std::string> names = {"local_logons", "baud_2400", "days_logged",
+                                          "bad_uploads"};
+  const std::vector<std::size_t> columns = {1, 3, 35, 34};
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    EXPECT_NE(json.find("    \"" + names[k] + "\": " + std::to_string(sums[columns[k]]) + ","),
+              std::string::npos)
+        << names[k];
+  }
+  std::string hours;
+  for (std::size_t h = 39; h < 63; ++h)
+    hours += (hours.empty() ? "" : ", ") + std::to_string(sums[h]);
+  EXPECT_NE(json.find("\"calls_by_hour\": [" + hours + "],"), std::string::npos) << hours;
+}
+
+TEST_F(History, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
+  ASSERT_EQ(Run({"-q", "--json", "whole.json", "CALLER.LOG"}).status, 0);
+  // Cut after the connection of a call in the middle, whose record comes after.
+  const std::size_t connect = log_.find("Connect at", log_.size() / 2);
+  const std::size_t cut = log_.find('\n', connect) + 1;
+  WriteFile(dir_ / "FIRST.LOG", log_.substr(0, cut));
+  WriteFile(dir_ / "SECOND.LOG", log_.substr(cut));
+  for (const char* log : {"FIRST.LOG", "SECOND.LOG", "SECOND.LOG"}) {
+    SCOPED_TRACE(log);
+    const auto run = Run({"-q", "--history", "days.csv", "--json", "split.json", log});
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (std::string(log) == "FIRST.LOG") continue;
+    EXPECT_EQ(DaysOf(ReadFile(dir_ / "split.json")), DaysOf(ReadFile(dir_ / "whole.json")));
+  }
+  // The day the cut fell in is two rows, one of each log.
+  EXPECT_EQ(Lines(dir_ / "days.csv").size(), 11u);
+}
+
+TEST_F(History, HistoryThatIsNoneOfOursIsRefusedAndNothingIsWritten) {
+  WriteFile(dir_ / "BULL.TXT", "old mono");
+  WriteFile(dir_ / "days.csv", "name,calls\nBob,3\n");
+  const auto run = Run({"--history", "days.csv", "--json", "f.json", "CALLER.LOG"});
+  EXPECT_EQ(run.status, 54);
+  EXPECT_EQ(run.err,
+            "quorlen: Bad file mode (error 54): days.csv (history, --history): row 1: it is not "
+            "a history of quorlen: its header names other columns; correct the file or name "
+            "another\n");
+  EXPECT_EQ(ReadFile(dir_ / "days.csv"), "name,calls\nBob,3\n");
+  EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
+  EXPECT_FALSE(testing::FileExists(dir_ / "f.json"));
+}
+
+#if !defined(_WIN32)
+TEST_F(History, HistoryTheDiskCannotTakeKeepsEveryOldFile) {
+  WriteFile(dir_ / "BULL.TXT", "old mono");
+  ASSERT_EQ(Run({"-q", "--history", "days.csv", "CALLER.LOG"}).status, 0);
+  // A history of a thousand days of another log, larger than the disk may take.
+  const std::vector<std::string> rows = Lines(dir_ / "days.csv");
+  const std::string figures = rows[1].substr(rows[1].find(',', rows[1].find(',') + 1));
+  std::string old = rows[0] + "\n";
+  for (int day = 0; day < 1000; ++day) {
+    old +=
+        DateOfDayNumber(DayNumber("1990-01-01") + day) + ",4096:0123456789abcdef" + figures + "\n";
+  }
+  WriteFile(dir_ / "days.csv", old);
+  WriteFile(dir_ / "BULL.TXT", "old mono");
+  testing::RunSetting limited;
+  limited.in_child = [] {
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  const auto run = RunQuorlen(dir_.path(), {"-q", "--history", "days.csv", "CALLER.LOG"}, limited);
+  EXPECT_EQ(run.status, 61);
+  EXPECT_EQ(run.err,
+            "quorlen: Disk full (error 61): days.csv (history, --history): File too large\n");
+  EXPECT_EQ(ReadFile(dir_ / "days.csv"), old);
+  EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
+}
+#endif
 
 }  // namespace
 }  // namespace quorlen
