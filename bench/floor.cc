@@ -2,8 +2,9 @@
 // blocks and counts its CR bytes with memchr, the least that any line-by-line reader must do.
 // With --careful, the floor of a whole ordinary run: that, and two small files put in place
 // durably (written, flushed, renamed over the old ones, the directory flushed), the least a
-// careful program does on a night's log.
-//   quorlen_floor [--careful] FILE
+// careful program does on a night's log; given a history file too, that file read and a copy of it
+// put in place beside them, the least a run that keeps a history does.
+//   quorlen_floor [--careful] FILE [HISTORY]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,12 +53,25 @@ bool PutInPlace(const std::string& path, const std::string& bytes) {
   return written && synced && rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-// Two files of about a bulletin's size in out/, and the directory flushed.
-bool PutBulletinsInPlace(unsigned long long lines) {
+std::string ReadWhole(const char* path) {
+  std::string bytes;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  char block[64 * 1024];
+  for (ssize_t got; fd >= 0 && (got = read(fd, block, sizeof block)) > 0;) {
+    bytes.append(block, static_cast<std::size_t>(got));
+  }
+  if (fd >= 0) close(fd);
+  return bytes;
+}
+
+// Two files of about a bulletin's size in out/, the history's copy if there is one, and the
+// directory flushed.
+bool PutBulletinsInPlace(unsigned long long lines, const char* history) {
   const std::string bulletin = std::to_string(lines) + std::string(2500, ' ') + "\r\n";
   if (!PutInPlace("out/FLOOR.TXT", bulletin) || !PutInPlace("out/FLOOR.ANS", bulletin)) {
     return false;
   }
+  if (history != nullptr && !PutInPlace("out/FLOOR.CSV", ReadWhole(history))) return false;
   const int directory = open("out", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const bool synced = directory >= 0 && fsync(directory) == 0;
   if (directory >= 0) close(directory);
@@ -67,13 +81,14 @@ bool PutBulletinsInPlace(unsigned long long lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool careful = argc == 3 && std::strcmp(argv[1], "--careful") == 0;
+  const bool careful = (argc == 3 || argc == 4) && std::strcmp(argv[1], "--careful") == 0;
   const bool copy = argc == 3 && std::strcmp(argv[1], "--copy") == 0;
   if (argc != 2 && !careful && !copy) {
-    std::fprintf(stderr, "usage: floor [--careful | --copy] FILE\n");
+    std::fprintf(stderr, "usage: floor [--careful FILE [HISTORY] | --copy FILE | FILE]\n");
     return 2;
   }
-  const char* path = argv[argc - 1];
+  const char* path = argv[argc == 4 ? 2 : argc - 1];
+  const char* history = argc == 4 ? argv[3] : nullptr;
   const int fd = open(path, O_RDONLY);
   if (fd < 0) {
     std::perror(path);
@@ -85,7 +100,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const unsigned long long lines = CountLines(fd);
-  if (careful && !PutBulletinsInPlace(lines)) {
+  if (careful && !PutBulletinsInPlace(lines, history)) {
     std::perror("out");
     return 1;
   }

@@ -7,7 +7,9 @@ a floor measured in the same rounds.
 LOG is a large caller log held in the page cache; WORK-DIR holds quorlen.cfg and out/.
 """
 import argparse
+import datetime
 import os
+import shutil
 import subprocess
 import time
 
@@ -37,6 +39,25 @@ def kernels(work, example):
     out = subprocess.run([QUORLEN, example], env=dict(os.environ, QUORLEN_SCAN_KERNEL="none"),
                          capture_output=True, text=True, cwd=work).stderr
     return out.rsplit("kernels ", 1)[-1].split()
+
+
+def thirty_years(work, example):
+    """A history of 11,000 days that end before the example log's first, a log a week, made from
+    the example log's first row; and a copy of the example log dated in 2026, after them."""
+    made = os.path.join(work, "made.csv")
+    subprocess.run([QUORLEN, "-q", "--history", made, example], cwd=work, check=True)
+    with open(made) as rows:
+        header, first = rows.readline(), rows.readline()
+    os.remove(made)
+    figures = first.split(",", 2)[2]
+    start = datetime.date(1996, 1, 1)
+    with open(os.path.join(work, "history.csv"), "w") as out:
+        out.write(header)
+        for day in range(11000):
+            mark = (day // 7 * 0x9E3779B97F4A7C15) % 2**64
+            out.write(f"{start + datetime.timedelta(days=day)},4096:{mark:016x},{figures}")
+    with open(example, "rb") as log, open(os.path.join(work, "NEW.LOG"), "wb") as new:
+        new.write(log.read().replace(b"-94 ", b"-26 "))
 
 
 def best(commands, rounds, before_round=lambda: None):
@@ -104,6 +125,18 @@ def main():
         "example": lambda: timed([QUORLEN, args.example], work),
     }, args.rounds * 6)
 
+    thirty_years(work, os.path.abspath(args.example))
+    history = os.path.join(work, "history.csv")
+    kept = os.path.join(work, "kept.csv")
+
+    def with_history():
+        shutil.copyfile(history, kept)
+        return timed([QUORLEN, "-q", "--history", kept, "NEW.LOG"], work)
+    nightly = best({
+        "careful floor": lambda: timed([FLOOR, "--careful", "NEW.LOG", history], work),
+        "history": with_history,
+    }, args.rounds * 6)
+
     floor = figures["floor"]
     size = os.path.getsize(log)
     print(f"log: {size / 2**20:.0f} MiB; best of {args.rounds} alternated rounds, one core unless "
@@ -124,6 +157,11 @@ def main():
     print(f"example log: Quorlen {small['example'] * 1000:.2f} ms, careful floor "
           f"{small['careful floor'] * 1000:.2f} ms: "
           f"{small['example'] / small['careful floor']:.2f} x the careful floor")
+    print(f"a history of 11,000 days (--history, {os.path.getsize(history) / 2**20:.1f} MiB): "
+          f"Quorlen {nightly['history'] * 1000:.2f} ms, careful floor with the history's copy "
+          f"{nightly['careful floor'] * 1000:.2f} ms: "
+          f"{nightly['history'] / nightly['careful floor']:.2f} x; peak memory "
+          f"{peak_kib([QUORLEN, '-q', '--history', kept, 'NEW.LOG'], work) / 1024:.1f} MiB")
     for threads in ("1", "8"):
         kib = peak_kib([QUORLEN, log], work, env(QUORLEN_THREADS=threads))
         print(f"peak memory, {threads} thread(s): {kib / 1024:.1f} MiB")

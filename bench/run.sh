@@ -34,3 +34,7 @@ core=$(python3 -c 'import os; print(sorted(os.sched_getaffinity(0))[-1])')
 taskset -c "$core" build/bench/bench/quorlen_benchmarks --benchmark_filter='Kernel|Streamed' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2> /dev/null |
   awk '/^BM_.*_median/ { sub(/_median$/, "", $1); printf "  %-26s %7s ms\n", $1, $2 }'
+echo "the history of 30 years (11,000 days) in memory, one core, median of five:"
+taskset -c "$core" build/bench/bench/quorlen_benchmarks --benchmark_filter='History' \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2> /dev/null |
+  awk '/^History.*_median/ { sub(/_median$/, "", $1); printf "  %-26s %7s ms\n", $1, $2 }'

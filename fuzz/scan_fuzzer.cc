@@ -2,7 +2,7 @@
 // of several sizes, and in parts by threads, must give what the line rule gives (ReadLine and
 // ScanLogLine), every counter, hour, date and line count alike; also where a thread runs out of
 // memory midway. Read in parts, a log that grows shorter meanwhile must end the scan with an
-// error, unless a byte 26 ended its data before.
+// error, unless a byte 26 ended its data before. The days add up to the whole log.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +39,20 @@ struct ReadLog {
   }
 };
 
+// Whether the days' counts add up to the counters and hours of the whole log, as the page and the
+// JSON file need them to.
+bool DaysAddUp(const testing::ScanResult& result) {
+  DayTally sum;
+  for (const auto& [date, tally] : result.days.days()) sum.Add(tally);
+  for (std::size_t c = 0; c < kCounterCount; ++c) {
+    if (static_cast<float>(sum.counters[c]) != result.stats.counters[c]) return false;
+  }
+  for (std::size_t h = 0; h < 24; ++h) {
+    if (static_cast<float>(sum.hours[h]) != result.stats.hour_calls[h]) return false;
+  }
+  return true;
+}
+
 testing::ScanResult ScanParts(ReadLog& read, int threads) {
   testing::ScanResult result;
   RecordingProgress progress(true);
@@ -54,6 +68,7 @@ testing::ScanResult ScanParts(ReadLog& read, int threads) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string log(reinterpret_cast<const char*>(data), size);
   const testing::ScanResult expected = testing::LineByLine(log);
+  if (!DaysAddUp(expected)) std::abort();
   for (const CandidateKernel& kernel : CandidateKernels()) {
     if (!kernel.runs_here()) continue;
     // The whole log in one block, and blocks of a size that the input chooses: over a run every

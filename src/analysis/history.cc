@@ -13,9 +13,13 @@ namespace {
 constexpr std::string_view kNoRecord = "no record";
 constexpr std::string_view kNotADate = "not a date: ";
 
+std::uint64_t Fnv1aStep(std::uint64_t hash, char c) {
+  return (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+}
+
 std::uint64_t Fnv1a(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037u;
-  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  for (const char c : bytes) hash = Fnv1aStep(hash, c);
   return hash;
 }
 
@@ -58,8 +62,10 @@ bool LogMark::Marks(std::string_view first_bytes) const {
 }
 
 std::string LogMark::Text() const {
-  char text[48];
-  std::snprintf(text, sizeof text, "%zu:%016llx", bytes, static_cast<unsigned long long>(hash));
+  std::string text = std::to_string(bytes) + ":0123456789abcdef";
+  for (std::size_t digit = 0; digit < 16; ++digit) {
+    text[text.size() - 1 - digit] = "0123456789abcdef"[hash >> (4 * digit) & 0xF];
+  }
   return text;
 }
 
@@ -138,9 +144,10 @@ bool IsHistoryDate(std::string_view date) {
   }
   // "1994-08-26" is "08-26-94" written otherwise, within the years it can stand for.
   if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
-  const std::string shown = std::string(date.substr(5, 2)) + "-" + std::string(date.substr(8, 2)) +
-                            "-" + std::string(date.substr(2, 2));
-  return IsoDate(shown) == date;
+  const int century = TwoDigits(date, 0), yy = TwoDigits(date, 2);
+  const int month = TwoDigits(date, 5), day = TwoDigits(date, 8);
+  if (yy < 0 || century != (yy >= 80 ? 19 : 20) || month < 1 || month > 12 || day < 1) return false;
+  return day <= DaysInMonth(century * 100 + yy, month);
 }
 
 namespace {
@@ -154,6 +161,11 @@ bool Before(const HistoryRow& a, const HistoryRow& b) {
 }  // namespace
 
 bool History::Add(HistoryRow row) {
+  // A file's rows come in order.
+  if (rows_.empty() || Before(rows_.back(), row)) {
+    rows_.push_back(std::move(row));
+    return true;
+  }
   const auto at = std::lower_bound(rows_.begin(), rows_.end(), row, Before);
   if (at != rows_.end() && at->date == row.date && at->source == row.source) return false;
   rows_.insert(at, std::move(row));
@@ -161,21 +173,47 @@ bool History::Add(HistoryRow row) {
 }
 
 void History::Replace(const LogMark& source, std::string_view first_bytes, const LogDays& days) {
-  std::erase_if(rows_, [&](const HistoryRow& row) { return row.source.Marks(first_bytes); });
-  for (const auto& [shown, tally] : days.days()) {
-    const HistoryRow row{HistoryDate(shown), source, tally};
-    const auto at = std::lower_bound(rows_.begin(), rows_.end(), row, Before);
-    // Two shown dates that make one name (one text no date, escaped) are one day.
-    if (at != rows_.end() && at->date == row.date && at->source == row.source) {
-      at->tally.Add(tally);
+  // The hash of every beginning of the log, so that each row's mark is looked up, not hashed anew.
+  const std::string_view marked = first_bytes.substr(0, LogMark::kMarkedBytes);
+  std::vector<std::uint64_t> hashes(marked.size() + 1, Fnv1a({}));
+  for (std::size_t n = 0; n < marked.size(); ++n) {
+    hashes[n + 1] = Fnv1aStep(hashes[n], marked[n]);
+  }
+  std::erase_if(rows_, [&](const HistoryRow& row) {
+    return row.source.bytes <= marked.size() && hashes[row.source.bytes] == row.source.hash;
+  });
+  std::vector<HistoryRow> added;
+  for (const auto& [shown, tally] : days.days())
+    added.push_back({HistoryDate(shown), source, tally});
+  std::sort(added.begin(), added.end(), Before);
+  // Two shown dates that make one name (texts that are no date, escaped alike) are one day.
+  for (std::size_t k = 1; k < added.size(); ++k) {
+    if (added[k].date == added[k - 1].date) {
+      added[k].tally.Add(added[k - 1].tally);
+      added[k - 1].date.clear();
+    }
+  }
+  std::erase_if(added, [](const HistoryRow& row) { return row.date.empty(); });
+  // A night's log mostly brings the newest days; the logs of the past, read in any order, older.
+  if (rows_.empty() || added.empty() || Before(rows_.back(), added.front())) {
+    rows_.insert(rows_.end(), added.begin(), added.end());
+    return;
+  }
+  // Merged from the end, in the rows' own room.
+  std::size_t kept = rows_.size();
+  rows_.resize(kept + added.size());
+  for (std::size_t to = rows_.size(), from = added.size(); from > 0;) {
+    if (kept > 0 && Before(added[from - 1], rows_[kept - 1])) {
+      rows_[--to] = std::move(rows_[--kept]);
     } else {
-      rows_.insert(at, row);
+      rows_[--to] = std::move(added[--from]);
     }
   }
 }
 
 std::vector<HistoryRow> History::Days() const {
   std::vector<HistoryRow> days;
+  days.reserve(rows_.size());
   for (const HistoryRow& row : rows_) {
     if (!days.empty() && days.back().date == row.date) {
       days.back().tally.Add(row.tally);

@@ -60,6 +60,7 @@ class History {
   const std::vector<HistoryRow>& rows() const { return rows_; }
   // Adds a row read from the history file; false where a row of that date and log is there.
   bool Add(HistoryRow row);
+  void Reserve(std::size_t rows) { rows_.reserve(rows); }
   // The days of a log just read. The rows of every log it is (the same log read before, or read
   // when it was shorter) go; its days take their place.
   void Replace(const LogMark& source, std::string_view first_bytes, const LogDays& days);

@@ -14,7 +14,8 @@ namespace quorlen {
 // (the log the row came from, as LogMark marks it), "calls", each counter by its stable name (the
 // JSON file's), and "hour_00" to "hour_23". Then a row for each day of each log, in order.
 std::vector<std::string> HistoryColumns();
-std::vector<std::string> HistoryFileLines(const History& history);
+// The whole file, each line ended by its line feed.
+std::string HistoryFileBytes(const History& history);
 
 // The history a file's bytes hold; an empty file holds none. Bytes that are no history of this
 // format raise error 54, naming the row: a file that is not one of ours, one written by a later

@@ -21,21 +21,25 @@ std::string IsoOrNull(std::string_view shown) {
 
 template <typename Counts>
 std::string List(const Counts& counts) {
-  std::string list;
-  for (const auto count : counts) list += (list.empty() ? "" : ", ") + std::to_string(count);
-  return "[" + list + "]";
+  std::string list = "[";
+  for (const auto count : counts) (list += list.size() > 1 ? ", " : "") += std::to_string(count);
+  return list + "]";
 }
 
 // A day on one line: its date, its calls, its counters and its calls by hour.
 std::string DayObject(const HistoryRow& day, bool last) {
-  std::string counters;
+  std::string object = "    {\"date\": " + JsonString(day.date) + ", \"calls\": ";
+  object.reserve(1536);
+  object += std::to_string(day.tally.calls);
+  const char* before = ", \"counters\": {\"";
   for (const CounterRow& row : kCounters) {
-    counters += (counters.empty() ? "" : ", ") + ("\"" + std::string(row.name) + "\": ") +
-                std::to_string(day.tally.counters[row.counter]);
+    ((object += before) += row.name) += "\": ";
+    object += std::to_string(day.tally.counters[row.counter]);
+    before = ", \"";
   }
-  return "    {\"date\": " + JsonString(day.date) +
-         ", \"calls\": " + std::to_string(day.tally.calls) + ", \"counters\": {" + counters +
-         "}, \"calls_by_hour\": " + List(day.tally.hours) + "}" + (last ? "" : ",");
+  (object += "}, \"calls_by_hour\": ") += List(day.tally.hours);
+  object += last ? "}" : "},";
+  return object;
 }
 
 }  // namespace

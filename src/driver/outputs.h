@@ -27,6 +27,9 @@ struct Output {
 // The two bulletins that quorlen.cfg names, then the web outputs and the history the options ask
 // for.
 std::vector<Output> OutputsOf(const Configuration& configuration, const Options& options);
+// Whether an output shows the days: the page, the JSON file and the history do; the bulletins,
+// always there, show the whole log alone.
+inline bool ShowsDays(const std::vector<Output>& outputs) { return outputs.size() > 2; }
 
 // How the diagnostic names the caller log as typed.
 FileLabel CallerLogLabel(const std::string& typed);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "analysis/call_stats.h"
 #include "analysis/derive_statistics.h"
@@ -110,9 +111,8 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     files.SetLockPatience(ChooseLockPatience(host));
     const CandidateKernel& kernel = ChooseKernel(host);
     const int threads = ChooseThreads(host);
-    // The page, the JSON file and the history show the days; the bulletins alone need none.
     LogRead read;
-    read.counts_days = outputs.size() > 2;
+    read.counts_days = ShowsDays(outputs);
     OnFile(caller_log.label, [&] { ScanCallerLog(files, stats, progress, kernel, threads, read); });
     files.CloseFile(kChannel);
     CheckForInterrupt();
@@ -214,6 +214,8 @@ History ReadHistory(FileChannels& files, const std::vector<Output>& outputs) {
   if (kind != FilePrimitives::Kind::kRegular) return {};
   files.OpenForReading(file.path, kHistoryChannel, file.label);
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(
+      0, std::min<std::int64_t>(files.SizeForReadingAt(kHistoryChannel), 1 << 30))));
   std::vector<char> block(64 * 1024);
   while (const std::size_t got = files.ReadBlock(kHistoryChannel, block.data(), block.size())) {
     bytes.append(block.data(), got);
@@ -276,14 +278,12 @@ std::string FileBytes(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-// Writes the lines to the file open on the channel, each ended by CR LF or, for a file that is not
-// DOS's, by a line feed; notices a break between them, and closes the file.
-void WriteLines(FileChannels& files, const std::vector<std::string>& lines,
-                std::string_view line_end = "\r\n") {
+// Writes the lines to the file open on the channel, each ended by CR LF; notices a break between
+// them, and closes the file.
+void WriteLines(FileChannels& files, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     CheckForInterrupt();
-    files.WriteText(kChannel, line);
-    files.WriteText(kChannel, line_end);
+    files.WriteLine(kChannel, line);
   }
   files.CloseFile(kChannel);
 }
@@ -296,6 +296,12 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
   for (const Output& output : outputs) paths.push_back(output.file.path);
   files.PrepareToWrite(paths);
   std::vector<std::string> ansi;
+  // The page and the JSON file show each date once, the logs that gave it added up.
+  std::optional<std::vector<HistoryRow>> days;
+  const auto each_date = [&]() -> const std::vector<HistoryRow>& {
+    if (!days) days = history.Days();
+    return *days;
+  };
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     if (k > 0) CheckForInterrupt();
     const Output& output = outputs[k];
@@ -312,13 +318,14 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
         WriteLines(files, ansi);
         break;
       case OutputKind::kHtmlPage:
-        WriteLines(files, HtmlPageLines(inputs, stats, FileBytes(ansi), history.Days()));
+        WriteLines(files, HtmlPageLines(inputs, stats, FileBytes(ansi), each_date()));
         break;
       case OutputKind::kJsonFile:
-        WriteLines(files, JsonFileLines(inputs, stats, history.Days()));
+        WriteLines(files, JsonFileLines(inputs, stats, each_date()));
         break;
       case OutputKind::kHistoryFile:
-        WriteLines(files, HistoryFileLines(history), "\n");
+        files.WriteText(kChannel, HistoryFileBytes(history));
+        files.CloseFile(kChannel);
         break;
     }
   }

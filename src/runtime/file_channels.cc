@@ -246,6 +246,12 @@ std::int16_t FileChannels::ReadInteger(int channel) {
 
 void FileChannels::WriteText(int channel, std::string_view text) {
   Channel& open = Writing(channel);
+  // A text larger than the buffer goes out as it stands, not copied through it.
+  if (text.size() >= kBufferSize) {
+    open.Flush();
+    open.writer->Write(text.data(), text.size());
+    return;
+  }
   open.buffer.append(text);
   if (open.buffer.size() >= kBufferSize) open.Flush();
 }

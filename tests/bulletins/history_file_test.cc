@@ -10,12 +10,6 @@
 namespace quorlen {
 namespace {
 
-std::string Bytes(const History& history) {
-  std::string bytes;
-  for (const std::string& line : HistoryFileLines(history)) bytes += line + "\n";
-  return bytes;
-}
-
 const std::string kHeader =
     "date,source,calls,local_logons,baud_1200,baud_2400,baud_4800,baud_9600,baud_12000,baud_14400,"
     "baud_16800,baud_19200,baud_21600,baud_24000,baud_26400,baud_28800,baud_38400,baud_57600,"
@@ -40,7 +34,7 @@ TEST(HistoryFile, RowsGoOutAndComeBackAsTheyWere) {
       "\r\nX logged off at\"8, 3?\"94 09:15.\r\nDownloaded\r\n";
   History history;
   history.Replace(LogMark::Of(log), log, testing::LineByLine(log).days);
-  const std::string bytes = Bytes(history);
+  const std::string bytes = HistoryFileBytes(history);
   EXPECT_TRUE(bytes.starts_with(kHeader + "\n1994-08-26," + std::to_string(log.size()) + ":"));
   // A name that holds a quote and a comma is quoted, its quotes doubled; each line ends in LF.
   EXPECT_NE(bytes.find("\n\"not a date: 8, 3?\"\"94\","), std::string::npos) << bytes;

@@ -1,0 +1,69 @@
+// The history file of thirty years: 11,000 days, a log a week, as a board that rotated weekly
+// would have it; read, a week's log put in its place, and written, as a nightly run does.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "analysis/history.h"
+#include "bulletins/history_file.h"
+
+namespace quorlen {
+namespace {
+
+constexpr int kDays = 11000;
+
+DayTally BusyDay(int day) {
+  DayTally tally;
+  tally.calls = 40 + day % 17;
+  for (std::size_t k = 0; k < tally.counters.size(); ++k) tally.counters[k] = (day + k) % 41;
+  for (std::size_t h = 0; h < tally.hours.size(); ++h) tally.hours[h] = (day + h) % 5;
+  return tally;
+}
+
+const std::string& ThirtyYears() {
+  static const std::string bytes = [] {
+    History history;
+    const int first = DayNumber("1996-01-01");
+    for (int day = 0; day < kDays; ++day) {
+      history.Add({DateOfDayNumber(first + day),
+                   {4096, std::uint64_t(day / 7) * 0x9E3779B97F4A7C15u},
+                   BusyDay(day)});
+    }
+    return HistoryFileBytes(history);
+  }();
+  return bytes;
+}
+
+void HistoryRead(benchmark::State& state) {
+  const std::string& bytes = ThirtyYears();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadHistoryFile(bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(HistoryRead)->Unit(benchmark::kMillisecond);
+
+void HistoryWrite(benchmark::State& state) {
+  const History history = ReadHistoryFile(ThirtyYears());
+  for (auto _ : state) benchmark::DoNotOptimize(HistoryFileBytes(history));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ThirtyYears().size()));
+}
+BENCHMARK(HistoryWrite)->Unit(benchmark::kMillisecond);
+
+// The whole of what a nightly run does with the history, beyond reading and writing its file.
+void HistoryNight(benchmark::State& state) {
+  const std::string week = "A logged off at 01-06-26 10:00.\r\n";
+  LogDays days;
+  for (const char* date : {"01-06-26", "01-07-26", "01-08-26"}) {
+    days.At(days.Record(date)) = BusyDay(1);
+  }
+  days.Close();
+  for (auto _ : state) {
+    History history = ReadHistoryFile(ThirtyYears());
+    history.Replace(LogMark::Of(week), week, days);
+    benchmark::DoNotOptimize(history.Days());
+    benchmark::DoNotOptimize(HistoryFileBytes(history));
+  }
+}
+BENCHMARK(HistoryNight)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorlen
