@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Renders the pictures in docs/images: the two example bulletins as a caller's terminal shows
 them, and the console screen of the example run. A terminal emulator (pyte) draws the bytes, and
-each cell is painted in the IBM PC's text colours. The web page of the example run is shot by
-headless Chromium.
+each cell is painted in the IBM PC's text colours. The web page of the example run, with a
+history of three logs, is shot by headless Chromium, and its chart of the days alone.
 
     tools/render_pictures.py build/release/quorlen
 Needs python3-pyte, python3-pil, fonts-dejavu-core, chromium, chromium-driver and python3-selenium.
 """
 import os
+import re
 import pty
 import select
 import shutil
@@ -76,7 +77,7 @@ def console_screen(binary, directory):
     return screen
 
 
-def shoot_page(page, path):
+def shoot_page(page, path, days_path=None):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
@@ -94,6 +95,10 @@ def shoot_page(page, path):
         try:
             driver.get("file://" + page)
             driver.save_screenshot(path)
+            if days_path:
+                from selenium.webdriver.common.by import By
+                chart = driver.find_element(By.CSS_SELECTOR, 'svg[aria-label^="Calls by day"]')
+                chart.screenshot(days_path)
         finally:
             driver.quit()
 
@@ -107,9 +112,17 @@ def main():
             shutil.copy(os.path.join(ROOT, "examples", name), directory)
         os.makedirs(os.path.join(directory, "out"))
         paint(console_screen(binary, directory), os.path.join(images, "console.png"), 25)
-        subprocess.run([binary, "-q", "--html", "stats.html", "CALLER.LOG"], cwd=directory,
-                       check=True)
-        shoot_page(os.path.join(directory, "stats.html"), os.path.join(images, "web.png"))
+        # A history of three logs: two older ones, copies of the example log dated 07-11 to 07-19
+        # and 07-21 to 07-29, then the example log itself, whose bulletin the page shows.
+        log = open(os.path.join(directory, "CALLER.LOG"), "rb").read()
+        for tens, name in ((b"1", "CALLER.LOG.2"), (b"2", "CALLER.LOG.1")):
+            with open(os.path.join(directory, name), "wb") as copy:
+                copy.write(re.sub(rb"08-0([1-9])-94", b"07-" + tens + rb"\1-94", log))
+        for name in ("CALLER.LOG.2", "CALLER.LOG.1", "CALLER.LOG"):
+            subprocess.run([binary, "-q", "--history", "history.csv", "--html", "stats.html",
+                            name], cwd=directory, check=True)
+        shoot_page(os.path.join(directory, "stats.html"), os.path.join(images, "web.png"),
+                   os.path.join(images, "web-days.png"))
         mono = open(os.path.join(directory, "out", "BULLSTAT.TXT"), "rb").read()
         paint(draw_bytes(mono.decode("cp437").encode(), 36), os.path.join(images, "mono.png"), 35)
         # The BBS clears the caller's screen for "@CLS@" and waits for a key at "@PAUSE@".

@@ -93,6 +93,11 @@ std::vector<std::string> BarChart(std::string_view title, std::string_view x_axi
       "<text x=\"" + std::to_string((kLeft + width) / 2) + "\" y=\"" + std::to_string(height - 8) +
           "\" text-anchor=\"middle\">" + std::string(x_axis) + "</text>",
   };
+  if (kWidth < 20) {
+    // Bars too narrow to carry their counts: the axis tells the tallest's, at its top.
+    lines.push_back("<text x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop - 8) +
+                    "\" text-anchor=\"middle\">" + WholeNumber(most) + "</text>");
+  }
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const int x = kLeft + kGap + static_cast<int>(i) * (kWidth + kGap);
     const double tall = static_cast<double>(bars[i].count) / most * kPlot;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The example logrotate stanza run on its own, as a sysop without other logrotate set-up would:
-# twice over a log, it keeps the log and the old ones and makes the bulletins before each rotation.
+# twice over a log, it keeps the log and the old ones and makes the bulletins before each rotation,
+# and the history holds each week's days once.
 #   logrotate_test.sh QUORLEN EXAMPLES-FOLDER
 set -euo pipefail
 quorlen=$1
@@ -21,6 +22,8 @@ logrotate -f -s "$scratch/state" "$scratch/stanza"
 test -s "$scratch/logs/CALLER.LOG.1"
 test -f "$scratch/logs/CALLER.LOG"
 tail -c 9 "$scratch/quorlen/out/BULLSTAT.TXT" | grep -q '@PAUSE@'
+# The header and the example log's nine days.
+test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 10
 # A week later: the new log holds calls again, and the first old log is kept as the second.
 cp "$examples/CALLER.LOG" "$scratch/logs/CALLER.LOG"
 rm "$scratch/quorlen/out/BULLSTAT.TXT"
@@ -29,4 +32,11 @@ test -s "$scratch/logs/CALLER.LOG.1"
 test -s "$scratch/logs/CALLER.LOG.2"
 test -f "$scratch/logs/CALLER.LOG"
 tail -c 9 "$scratch/quorlen/out/BULLSTAT.TXT" | grep -q '@PAUSE@'
-echo "logrotate stanza: the log and both old ones kept, bulletins made before each rotation"
+# The week's log began as the last one did, byte for byte: it is the same log, read once.
+test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 10
+# A week of other calls adds its own days.
+sed 's/-94 /-95 /' "$examples/CALLER.LOG" > "$scratch/logs/CALLER.LOG"
+logrotate -f -s "$scratch/state" "$scratch/stanza"
+test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 19
+echo "logrotate stanza: the log and the old ones kept, bulletins and history made before each" \
+  "rotation"
