@@ -1,6 +1,23 @@
 #include "analysis/log_days.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quorlen {
+
+namespace {
+
+std::uint64_t DateBytes(std::string_view date) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, date.data(), sizeof bytes);
+  return bytes;
+}
+
+std::size_t SlotOf(std::uint64_t bytes, std::size_t slots) {
+  return static_cast<std::size_t>((bytes * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
+}
+
+}  // namespace
 
 void DayTally::Add(const DayTally& other) {
   for (std::size_t c = 0; c < counters.size(); ++c) counters[c] += other.counters[c];
@@ -10,11 +27,42 @@ void DayTally::Add(const DayTally& other) {
 
 std::size_t LogDays::Day(std::string_view date) {
   if (!days_.empty() && days_[last_].first == date) return last_;
-  for (std::size_t day = days_.size(); day-- > 0;) {
-    if (days_[day].first == date) return last_ = day;
+  if (date.size() != 8) {
+    for (const std::size_t place : other_places_) {
+      if (days_[place].first == date) return last_ = place;
+    }
+    other_places_.push_back(days_.size());
+    return last_ = NewDay(date);
   }
+  if (2 * (days_.size() + 1) > places_.size()) GrowPlaces();
+  const std::uint64_t bytes = DateBytes(date);
+  for (std::size_t slot = SlotOf(bytes, places_.size());;
+       slot = (slot + 1) & (places_.size() - 1)) {
+    auto& [key, place] = places_[slot];
+    if (place == 0) {
+      key = bytes;
+      place = days_.size() + 1;
+      return last_ = NewDay(date);
+    }
+    if (key == bytes) return last_ = place - 1;
+  }
+}
+
+std::size_t LogDays::NewDay(std::string_view date) {
   days_.emplace_back(std::string(date), DayTally());
-  return last_ = days_.size() - 1;
+  return days_.size() - 1;
+}
+
+void LogDays::GrowPlaces() {
+  places_.assign(std::max<std::size_t>(64, 2 * places_.size()), {0, 0});
+  for (std::size_t day = 0; day < days_.size(); ++day) {
+    const std::string& date = days_[day].first;
+    if (date.size() != 8) continue;
+    const std::uint64_t bytes = DateBytes(date);
+    std::size_t slot = SlotOf(bytes, places_.size());
+    while (places_[slot].second != 0) slot = (slot + 1) & (places_.size() - 1);
+    places_[slot] = {bytes, day + 1};
+  }
 }
 
 std::size_t LogDays::Record(std::string_view date) {

@@ -33,7 +33,8 @@ class LogDays {
   using Days = std::vector<std::pair<std::string, DayTally>>;
 
   // The day of a date, made where the log shows it first; the days of one date mostly follow one
-  // another, so the last is asked first. A day is known by its place, which stays.
+  // another, so the last is asked first. A day is known by its place, which stays. A log may
+  // show thousands of dates, each found at once.
   std::size_t Day(std::string_view date);
   DayTally& At(std::size_t day) { return days_[day].second; }
   // A record of the date: the lines waiting for their record are that day's. Returns its day.
@@ -54,7 +55,15 @@ class LogDays {
   bool operator==(const LogDays& other) const { return days_ == other.days_; }
 
  private:
+  std::size_t NewDay(std::string_view date);
+  void GrowPlaces();
+
   Days days_;
+  // The places of the days whose dates are eight bytes, as a record's are, by those bytes: a table
+  // of open addressing, never more than half full, with no allocation for each day; a slot holds
+  // the bytes and the place plus 1, 0 where it is free. The places of the few others, in order.
+  std::vector<std::pair<std::uint64_t, std::size_t>> places_;
+  std::vector<std::size_t> other_places_;
   std::size_t last_ = 0;   // the day the last record was of
   bool recorded_ = false;  // whether a record was seen
   DayTally waiting_;

@@ -72,6 +72,7 @@ CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress,
   for (const Phrase& phrase : tables_.index.phrases()) counter_of_.push_back(phrase.counter);
   // and none, which is counted too, so that judging a candidate needs no branch
   phrase_counts_.assign(counter_of_.size() + 1, PhraseCount{kNoLine, 0});
+  lines_before_strip_.assign(counter_of_.size(), 0);
   line_ends_[0] = std::uint64_t{1} << 63;
   // The log begins after a line end, as far as the scan can tell.
   std::memset(buffer_, kFiller, kReadOffset);
@@ -215,6 +216,9 @@ ScanTally CallerLogScan::Tally() const {
 // begin another one, and the other.
 void CallerLogScan::CountDaysInto(LogDays* days) {
   days_ = days;
+  for (std::size_t phrase = 0; phrase < counter_of_.size(); ++phrase) {
+    lines_before_strip_[phrase] = phrase_counts_[phrase].lines;
+  }
   std::size_t most = 1;
   for (const Phrase& phrase : tables_.index.phrases()) {
     std::size_t beginning = 0;
@@ -226,24 +230,25 @@ void CallerLogScan::CountDaysInto(LogDays* days) {
   counted_.reset(new Counted[(kStripBlocks * kBlockBytes + 4) * most]);
 }
 
-void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
-  static const bool popcount = ThisProcessor().bit_instructions;
-  if (days_ != nullptr) {
-    if (kBuiltWithBitInstructions || popcount)
-      return ScanBlocksCounting<true, true>(from, blocks, to);
-    return ScanBlocksCounting<false, true>(from, blocks, to);
-  }
-  if (kBuiltWithBitInstructions) return ScanBlocksCounting<true, false>(from, blocks, to);
-  if (popcount) return ScanBlocksWithPopcount(from, blocks, to);
-  ScanBlocksCounting<false, false>(from, blocks, to);
-}
-
 // The same loop for processors with the instructions that count and find bits.
+template <bool kDays>
 #if defined(QUORLEN_BIT_INSTRUCTIONS)
 [[gnu::target(QUORLEN_BIT_INSTRUCTIONS)]]
 #endif
 void CallerLogScan::ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to) {
-  ScanBlocksCounting<true, false>(from, blocks, to);
+  ScanBlocksCounting<true, kDays>(from, blocks, to);
+}
+
+void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
+  static const bool popcount = ThisProcessor().bit_instructions;
+  if (days_ != nullptr) {
+    if (kBuiltWithBitInstructions) return ScanBlocksCounting<true, true>(from, blocks, to);
+    if (popcount) return ScanBlocksWithPopcount<true>(from, blocks, to);
+    return ScanBlocksCounting<false, true>(from, blocks, to);
+  }
+  if (kBuiltWithBitInstructions) return ScanBlocksCounting<true, false>(from, blocks, to);
+  if (popcount) return ScanBlocksWithPopcount<false>(from, blocks, to);
+  ScanBlocksCounting<false, false>(from, blocks, to);
 }
 
 // A strip in three passes, so that judging the candidates, where nearly all the time goes, takes
@@ -267,6 +272,38 @@ template <bool kPopcount, bool kDays>
 // Each line the strip counted a phrase in goes to the day of the first record at or after it that
 // the strip took, or waits for its record. The lines and the records are both in order.
 void CallerLogScan::CountStripDays(std::uint64_t first_line) {
+  if (!CountStripOfOneDay(first_line)) CountStripLineByLine(first_line);
+  for (std::size_t phrase = 0; phrase < counter_of_.size(); ++phrase) {
+    lines_before_strip_[phrase] = phrase_counts_[phrase].lines;
+  }
+  counted_size_ = 0;
+  record_days_.clear();
+}
+
+// Nearly every strip's records are of one day, or it has none: what the strip counted, less the
+// few lines after its last record, which wait, is that day's. False for a strip of several days.
+bool CallerLogScan::CountStripOfOneDay(std::uint64_t first_line) {
+  for (const RecordDay& record : record_days_) {
+    if (record.day != record_days_.front().day) return false;
+  }
+  DayTally& waiting = days_->waiting();
+  DayTally& day = record_days_.empty() ? waiting : days_->At(record_days_.front().day);
+  const int marker = tables_.index.marker();
+  for (std::size_t phrase = 0; phrase < counter_of_.size(); ++phrase) {
+    if (static_cast<int>(phrase) == marker) continue;
+    day.counters[counter_of_[phrase]] += phrase_counts_[phrase].lines - lines_before_strip_[phrase];
+  }
+  if (record_days_.empty()) return true;
+  const std::uint64_t last_record = record_days_.back().line;
+  for (std::size_t k = counted_size_; k-- > 0 && first_line + counted_[k].line > last_record;) {
+    const Counter counter = counter_of_[counted_[k].phrase];
+    --day.counters[counter];
+    ++waiting.counters[counter];
+  }
+  return true;
+}
+
+void CallerLogScan::CountStripLineByLine(std::uint64_t first_line) {
   std::size_t next = 0;
   const auto target = [&]() -> DayTally& {
     return next < record_days_.size() ? days_->At(record_days_[next].day) : days_->waiting();
@@ -280,8 +317,6 @@ void CallerLogScan::CountStripDays(std::uint64_t first_line) {
     }
     ++day->counters[counter_of_[counted_[k].phrase]];
   }
-  counted_size_ = 0;
-  record_days_.clear();
 }
 
 // Lists the positions of the strip's candidates, and keeps each block's line ends and the lines

@@ -83,6 +83,7 @@ class CallerLogScan {
   std::size_t BlocksAvailable(bool all) const;
   void FindMasks(std::size_t from, std::size_t wanted);
   void ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to);
+  template <bool kDays>
   void ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to);
   // The passes over a strip, where nearly all the time goes, with bits counted in software or by
   // the processor; always inlined, so that they are compiled for the bit instructions too.
@@ -97,6 +98,8 @@ class CallerLogScan {
                                                   std::size_t records);
   void TakeRecords(std::size_t from, std::size_t blocks, std::size_t records);
   void CountStripDays(std::uint64_t first_line);
+  bool CountStripOfOneDay(std::uint64_t first_line);
+  void CountStripLineByLine(std::uint64_t first_line);
   ScanTally Tally() const;
   void TakeRecord(std::uint64_t line, std::size_t line_end, std::size_t line_begin);
   std::size_t LineBeginBefore(std::size_t base, std::uint64_t line_ends,
@@ -152,6 +155,7 @@ class CallerLogScan {
   };
   std::unique_ptr<Counted[]> counted_;
   std::size_t counted_size_ = 0;
+  std::vector<std::uint64_t> lines_before_strip_;  // each phrase's lines before the strip
   struct RecordDay {
     std::uint64_t line;
     std::size_t day;

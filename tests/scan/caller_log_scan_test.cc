@@ -97,8 +97,8 @@ TEST(CallerLogScan, RareBytesNearTheBordersOfWhatIsScannedAtOnce) {
   }
 }
 
-// Random logs of the bytes that the rules care about: phrase pieces, markers, dates, CR, LF,
-// NUL and byte 26.
+// Random logs of the bytes that the rules care about: phrase pieces, markers, dates (several, so
+// that a strip's records fall on several days), CR, LF, NUL and byte 26.
 std::string RandomLog(std::mt19937& random) {
   static const char* const kPieces[] = {"at ",
                                         "1200",
@@ -110,6 +110,8 @@ std::string RandomLog(std::mt19937& random) {
                                         "3",
                                         "logged off at ",
                                         "08-26-94 ",
+                                        "08-27-94 ",
+                                        "12-31-99 ",
                                         "12:34.",
                                         "Call 1 for the Day.",
                                         "Read ",
