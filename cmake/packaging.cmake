@@ -32,9 +32,9 @@ dropped carriers, new users, downloads, uploads, messages and doors. Run it
 from the board's nightly event.")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
-  # The zip holds everything side by side and works as unpacked: the program, a Windows guide and
-  # an example quorlen.cfg, both with CR LF line ends, and the example caller log.
-  foreach(text README.TXT quorlen.cfg)
+  # The zip holds everything side by side and works as unpacked: the program, a Windows guide with
+  # CR LF line ends, and the example quorlen.cfg and caller log, the same as on every system.
+  foreach(text README.TXT)
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/windows/${text}
                        COMMAND ${CMAKE_COMMAND} -E make_directory windows
                        COMMAND sh -c "sed 's/$/\r/' ${CMAKE_CURRENT_SOURCE_DIR}/docs/windows/${text} > windows/${text}"
@@ -44,7 +44,7 @@ if(WIN32)
   endforeach()
   add_custom_target(windows_texts ALL DEPENDS ${windows_texts})
   install(TARGETS quorlen RUNTIME DESTINATION .)
-  install(FILES ${windows_texts} examples/CALLER.LOG DESTINATION .)
+  install(FILES ${windows_texts} examples/quorlen.cfg examples/CALLER.LOG DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME quorlen-${PROJECT_VERSION}-win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

@@ -110,7 +110,6 @@ def main():
     with tempfile.TemporaryDirectory() as directory:
         for name in ("quorlen.cfg", "CALLER.LOG"):
             shutil.copy(os.path.join(ROOT, "examples", name), directory)
-        os.makedirs(os.path.join(directory, "out"))
         paint(console_screen(binary, directory), os.path.join(images, "console.png"), 25)
         # A history of three logs: two older ones, copies of the example log dated 07-11 to 07-19
         # and 07-21 to 07-29, then the example log itself, whose bulletin the page shows.
@@ -123,10 +122,10 @@ def main():
                             name], cwd=directory, check=True)
         shoot_page(os.path.join(directory, "stats.html"), os.path.join(images, "web.png"),
                    os.path.join(images, "web-days.png"))
-        mono = open(os.path.join(directory, "out", "BULLSTAT.TXT"), "rb").read()
+        mono = open(os.path.join(directory, "BULLSTAT.TXT"), "rb").read()
         paint(draw_bytes(mono.decode("cp437").encode(), 36), os.path.join(images, "mono.png"), 35)
         # The BBS clears the caller's screen for "@CLS@" and waits for a key at "@PAUSE@".
-        ansi = open(os.path.join(directory, "out", "BULLSTAT.ANS"), "rb").read()
+        ansi = open(os.path.join(directory, "BULLSTAT.ANS"), "rb").read()
         ansi = ansi.replace(b"\x1b@CLS@\r\n", b"").replace(b"@PAUSE@", b"")
         paint(draw_bytes(ansi.decode("cp437").encode(), 36), os.path.join(images, "ansi.png"), 35)
 

@@ -1,124 +1,133 @@
 #include "bulletins/html_page.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdio>
 #include <span>
 
 #include "bulletins/ansi_screen.h"
+#include "bulletins/screen_picture.h"
 #include "bulletins/web_text.h"
 
 namespace quorlen {
 
 namespace {
 
-// The IBM PC's sixteen text colours.
-constexpr std::array<std::string_view, 16> kPalette = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+// Light or dark as the visitor's system is; dark on white when printed, where the terminal's
+// picture keeps its black. The charts are boxes of the page's own text size, so that their
+// labels stay apart and readable at any width.
+constexpr std::string_view kStyle[] = {
+    "<style>",
+    ":root{color-scheme:light dark;--text:#1b1b1b;--back:#fafafa;--line:#6b6b6b;--bar:#00777a}",
+    "@media (prefers-color-scheme:dark){:root{--text:#e2e2e2;--back:#121212;--line:#8f8f8f;"
+    "--bar:#55ffff}}",
+    "body{background:var(--back);color:var(--text);font-family:sans-serif;line-height:1.4;"
+    "max-width:50em;margin:0 auto;padding:1em}",
+    "h1{margin:0 0 .25em}",
+    ".screen{display:block;width:100%;max-width:749px;height:auto;margin:1em 0}",
+    "table{border-collapse:collapse;margin:.5em 0 1.5em}",
+    "th,td{border:1px solid var(--line);padding:2px 8px;text-align:left}",
+    "td.n{text-align:right;font-variant-numeric:tabular-nums}",
+    ".rows{width:100%}",
+    ".rows td{width:100%;white-space:nowrap}",
+    ".days th[scope=row]{white-space:nowrap}",
+    ".bar{background:var(--bar);print-color-adjust:exact}",
+    ".rows .bar{display:inline-block;height:.8em;margin-right:.4em;vertical-align:-.05em}",
+    ".columns{margin:.5em 0 1.5em}",
+    ".plot,.ticks{display:grid;grid-template-columns:repeat(var(--bars),minmax(0,1fr));"
+    "margin-left:2.5em}",
+    ".plot{grid-template-rows:12em;align-items:end;border-left:1px solid var(--line);"
+    "border-bottom:1px solid var(--line)}",
+    ".plot .bar{margin:0 12%}",
+    ".ticks{height:4.4em;font-size:.8em}",
+    ".ticks span{writing-mode:vertical-rl;transform:rotate(180deg);justify-self:center;"
+    "white-space:nowrap}",
+    ".top{display:block;font-size:.8em}",
+    ".axis{margin:0 0 0 3em;font-size:.8em}",
+    "@media (max-width:40em){body{padding:.5em}th,td{padding:2px 4px}"
+    ".days th[scope=col]{writing-mode:vertical-rl;transform:rotate(180deg);text-align:right}}",
+    "@media print{:root{--text:#000;--back:#fff;--line:#444;--bar:#2b2b2b}"
+    "body{max-width:none;padding:0}h2{break-after:avoid}"
+    ".columns,.screen,tr{break-inside:avoid}}",
+    "</style>",
 };
 
-std::vector<std::string> StyleLines() {
-  std::vector<std::string> lines = {
-      "<style>",
-      "body{background:#101010;color:#dddddd;font-family:sans-serif;margin:1em}",
-      ".screen{display:inline-block;background:#000;margin:0;padding:8px;"
-      "font:16px/1.15 \"DejaVu Sans Mono\",\"Cascadia Mono\",Consolas,monospace;"
-      "max-width:100%;overflow-x:auto}",
-      ".k{animation:blink 1s steps(1) infinite}",
-      "@keyframes blink{50%{color:transparent}}",
-      "svg{max-width:100%;height:auto;background:#000}",
-      "svg text{fill:#dddddd;font:12px sans-serif}",
-      ".bar{fill:#55ffff}",
-      "table{border-collapse:collapse;margin:1em 0}",
-      "th,td{border:1px solid #555;padding:2px 8px;text-align:left}",
-      "td.n{text-align:right}",
-  };
-  for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
-    const std::string number = std::to_string(colour);
-    lines.push_back(".f" + number + "{color:" + std::string(kPalette[colour]) + "}.g" + number +
-                    "{background:" + std::string(kPalette[colour]) + "}");
-  }
-  lines.push_back("</style>");
-  return lines;
-}
+// A small picture of a terminal for the browser's tab, so that it asks the server for none.
+constexpr std::string_view kIcon =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><rect width=\"16\" "
+    "height=\"16\" rx=\"2\" fill=\"#000\"/><rect x=\"3\" y=\"4\" width=\"6\" height=\"2\" "
+    "fill=\"#55ffff\"/><rect x=\"3\" y=\"8\" width=\"10\" height=\"2\" fill=\"#ffff55\"/>"
+    "<rect x=\"3\" y=\"12\" width=\"4\" height=\"1\" fill=\"#aaaaaa\"/></svg>";
 
-std::string ClassesOf(std::uint8_t attribute) {
-  std::string classes =
-      "f" + std::to_string(attribute & 15) + " g" + std::to_string((attribute >> 4) & 7);
-  return (attribute & 128) ? classes + " k" : classes;
-}
+std::string DataUrl(std::string_view svg) { return "data:image/svg+xml;base64," + Base64(svg); }
 
-// A row of the screen: its runs of cells of one attribute, each a span.
-std::string ScreenRow(const std::array<AnsiScreen::Cell, AnsiScreen::kColumns>& row) {
-  std::string line = "<span class=\"row\">";
-  for (std::size_t at = 0; at < row.size();) {
-    std::size_t end = at;
-    std::string bytes;
-    while (end < row.size() && row[end].attribute == row[at].attribute) {
-      bytes += static_cast<char>(row[end++].byte);
-    }
-    line += "<span class=\"" + ClassesOf(row[at].attribute) + "\">" + HtmlText(bytes) + "</span>";
-    at = end;
-  }
-  return line + "</span>";
+// "2026-12-25T04:05:00Z" as a reader reads it: "2026-12-25 04:05 UTC".
+std::string ReadableTime(std::string_view iso) {
+  if (iso.size() < 16) return std::string(iso);
+  return std::string(iso.substr(0, 10)) + " " + std::string(iso.substr(11, 5)) + " UTC";
 }
 
 struct Bar {
-  std::string label;  // in the bar's title
+  std::string label;  // where the bar is named
   float count;
-  std::string axis_label;  // under the bar; none where empty
+  std::string axis_label;  // under a column; none where empty
 };
 
-// A bar chart with its axes labelled and each bar's count above it; each bar carries its count,
-// so that the picture can be checked against the figures.
-std::vector<std::string> BarChart(std::string_view title, std::string_view x_axis,
-                                  std::span<const Bar> bars, int kWidth = 30, int kGap = 6) {
-  constexpr int kLeft = 50, kTop = 30, kPlot = 200, kBottom = 50;
-  const int width = kLeft + static_cast<int>(bars.size()) * (kWidth + kGap) + 20;
-  const int height = kTop + kPlot + kBottom;
+// A bar's length as a share of the longest's, in percent.
+std::string Share(float count, float most) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f%%", static_cast<double>(count / most) * 100);
+  return text;
+}
+
+float Most(std::span<const Bar> bars) {
   float most = 1;
   for (const Bar& bar : bars) most = std::max(most, bar.count);
+  return most;
+}
+
+// A chart of a few bars as a table: a row for each bar, its name, the bar and its count, so that
+// it reads as a table too.
+std::vector<std::string> RowChart(std::string_view id, std::string_view label_heading,
+                                  std::span<const Bar> bars) {
   std::vector<std::string> lines = {
-      "<svg role=\"img\" aria-label=\"" + std::string(title) + "\" viewBox=\"0 0 " +
-          std::to_string(width) + " " + std::to_string(height) + "\" width=\"" +
-          std::to_string(width) + "\" height=\"" + std::to_string(height) + "\">",
-      "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kTop + kPlot) +
-          "\" x2=\"" + std::to_string(width - 10) + "\" y2=\"" + std::to_string(kTop + kPlot) +
-          "\" stroke=\"#aaaaaa\"/>",
-      "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + std::to_string(kTop) + "\" x2=\"" +
-          std::to_string(kLeft) + "\" y2=\"" + std::to_string(kTop + kPlot) +
-          "\" stroke=\"#aaaaaa\"/>",
-      "<text x=\"12\" y=\"" + std::to_string(kTop + kPlot / 2) + "\" transform=\"rotate(-90 12 " +
-          std::to_string(kTop + kPlot / 2) + ")\" text-anchor=\"middle\">Calls</text>",
-      "<text x=\"" + std::to_string((kLeft + width) / 2) + "\" y=\"" + std::to_string(height - 8) +
-          "\" text-anchor=\"middle\">" + std::string(x_axis) + "</text>",
+      "<table class=\"rows\" aria-labelledby=\"" + std::string(id) + "\">",
+      "<tr><th scope=\"col\">" + std::string(label_heading) +
+          "</th><th scope=\"col\">Calls</th></tr>",
   };
-  if (kWidth < 20) {
-    // Bars too narrow to carry their counts: the axis tells the tallest's, at its top.
-    lines.push_back("<text x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop - 8) +
-                    "\" text-anchor=\"middle\">" + WholeNumber(most) + "</text>");
+  const float most = Most(bars);
+  for (const Bar& bar : bars) {
+    const std::string count = WholeNumber(bar.count);
+    lines.push_back("<tr><th scope=\"row\">" + bar.label + "</th><td><span class=\"bar\" style=\"" +
+                    "width:calc(" + Share(bar.count, most) + " * .7)\" data-count=\"" + count +
+                    "\"></span>" + count + "</td></tr>");
   }
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    const int x = kLeft + kGap + static_cast<int>(i) * (kWidth + kGap);
-    const double tall = static_cast<double>(bars[i].count) / most * kPlot;
-    const std::string count = WholeNumber(bars[i].count);
-    const std::string top = std::to_string(kTop + kPlot - tall);
-    lines.push_back("<rect class=\"bar\" data-count=\"" + count + "\" x=\"" + std::to_string(x) +
-                    "\" y=\"" + top + "\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
-                    std::to_string(tall) + "\"><title>" + bars[i].label + ": " + count +
-                    "</title></rect>");
-    if (kWidth >= 20) {
-      lines.push_back("<text x=\"" + std::to_string(x + kWidth / 2) + "\" y=\"" +
-                      std::to_string(kTop + kPlot - tall - 4) + "\" text-anchor=\"middle\">" +
-                      count + "</text>");
-    }
-    if (!bars[i].axis_label.empty()) {
-      lines.push_back("<text x=\"" + std::to_string(x + kWidth / 2) + "\" y=\"" +
-                      std::to_string(kTop + kPlot + 16) + "\" text-anchor=\"middle\">" +
-                      bars[i].axis_label + "</text>");
-    }
+  lines.push_back("</table>");
+  return lines;
+}
+
+// A chart of many bars side by side, one picture; what each bar stands for is in the table that
+// follows it. The tallest bar's count stands at the top of its axis.
+std::vector<std::string> ColumnChart(std::string_view name, std::string_view axis,
+                                     std::span<const Bar> bars) {
+  const float most = Most(bars);
+  const std::string columns = "style=\"--bars:" + std::to_string(bars.size()) + "\"";
+  std::vector<std::string> lines = {
+      "<div class=\"columns\" role=\"img\" aria-label=\"" + std::string(name) + "\">",
+      "<span class=\"top\">" + WholeNumber(most) + "</span>",
+      "<div class=\"plot\" " + columns + ">",
+  };
+  for (const Bar& bar : bars) {
+    const std::string count = WholeNumber(bar.count);
+    lines.push_back("<span class=\"bar\" style=\"height:" + Share(bar.count, most) +
+                    "\" data-count=\"" + count + "\" title=\"" + bar.label + ": " + count +
+                    "\"></span>");
   }
-  lines.push_back("</svg>");
+  lines.push_back("</div>");
+  std::string ticks = "<div class=\"ticks\" " + columns + ">";
+  for (const Bar& bar : bars) ticks += "<span>" + bar.axis_label + "</span>";
+  lines.push_back(ticks + "</div>");
+  lines.push_back("<p class=\"axis\">" + std::string(axis) + "</p>");
+  lines.push_back("</div>");
   return lines;
 }
 
@@ -164,18 +173,14 @@ std::string Row(std::string_view what, const std::string& figure) {
 
 std::vector<std::string> FigureTable(const BulletinInputs& inputs, const CallStats& stats) {
   std::vector<std::string> lines = {
-      "<table>",
-      "<caption>The figures</caption>",
+      "<table aria-labelledby=\"figures\">",
       Row("Total calls", WholeNumber(inputs.fields.total_calls)),
       Row("Calls per day", HtmlText(inputs.fields.per_day_text)),
       Row("Calls per hour", HtmlText(inputs.fields.per_hour_text)),
   };
+  // The calls at each rate and in each hour are in the tables of their charts.
   for (const CounterRow* row : ShownCounters()) {
-    lines.push_back(Row(row->label, WholeNumber(stats[row->counter])));
-  }
-  for (int hour = 0; hour < 24; ++hour) {
-    lines.push_back(Row("Calls from " + TwoDigits(hour) + ":00 to " + TwoDigits(hour) + ":59",
-                        WholeNumber(stats.hour_calls[hour])));
+    if (!row->rate) lines.push_back(Row(row->label, WholeNumber(stats[row->counter])));
   }
   lines.push_back("</table>");
   return lines;
@@ -216,14 +221,20 @@ std::vector<Bar> DayBars(const std::vector<std::pair<int, const HistoryRow*>>& d
   return bars;
 }
 
+// The months, each labelled with its year in January; over many years only every second, fifth
+// or tenth year is, so that the labels stand clear of each other on a phone.
 std::vector<Bar> MonthBars(const std::vector<std::pair<int, const HistoryRow*>>& dated) {
   std::vector<Bar> bars;
   for (const auto& [number, day] : dated) {
     const std::string month = day->date.substr(0, 7);
-    if (bars.empty() || bars.back().label != month) {
-      bars.push_back({month, 0, month.substr(5) == "01" ? month.substr(0, 4) : month.substr(5)});
-    }
+    if (bars.empty() || bars.back().label != month) bars.push_back({month, 0, {}});
     bars.back().count += static_cast<float>(day->tally.calls);
+  }
+  const std::size_t years = bars.size() / 12 + 1;
+  const int every = years <= 10 ? 1 : years <= 20 ? 2 : years <= 50 ? 5 : 10;
+  for (Bar& bar : bars) {
+    const int year = std::stoi(bar.label.substr(0, 4));
+    if (bar.label.substr(5) == "01" && year % every == 0) bar.axis_label = bar.label.substr(0, 4);
   }
   return bars;
 }
@@ -235,7 +246,8 @@ std::vector<std::string> DayTable(const std::vector<HistoryRow>& days, int first
   for (const Counter counter : kShown) {
     head += "<th scope=\"col\">" + std::string(kCounters[counter].label) + "</th>";
   }
-  std::vector<std::string> lines = {"<table>", "<caption>The days</caption>", head + "</tr>"};
+  std::vector<std::string> lines = {"<table class=\"days\" aria-labelledby=\"days\">",
+                                    head + "</tr>"};
   for (const HistoryRow& day : days) {
     if (IsCalendarDate(day.date) && DayNumber(day.date) < first_shown) continue;
     std::string row = "<tr><th scope=\"row\">" + HtmlText(day.date) + "</th><td class=\"n\">" +
@@ -253,53 +265,76 @@ void Append(std::vector<std::string>& lines, const std::vector<std::string>& mor
   lines.insert(lines.end(), more.begin(), more.end());
 }
 
-// The calls of each day over the history: the last 90 days as bars, the months before them too.
+// The calls of each day over the history: the last 90 days as bars, the months before them too,
+// and the figures of those days.
 void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryRow>& days) {
+  if (days.empty()) return;
   const auto dated = DatedDays(days);
   int first_shown = 0;
+  lines.push_back("<h2 id=\"days\">Calls by day</h2>");
   if (!dated.empty()) {
     const std::vector<Bar> bars = DayBars(dated);
     first_shown = DayNumber(bars.front().label);
-    lines.push_back("<h2>Calls by day</h2>");
-    Append(lines, BarChart("Calls by day, the last " + std::to_string(bars.size()) + " days",
-                           "Day (month-day)", bars, 8, 2));
+    Append(lines, ColumnChart("Calls by day, the last " + std::to_string(bars.size()) +
+                                  " days; the table below gives each day's figures",
+                              "Day (month-day)", bars));
     if (dated.front().first < first_shown) {
       lines.push_back("<h2>Calls by month</h2>");
-      Append(lines, BarChart("Calls by month", "Month", MonthBars(dated), 12, 3));
+      const std::vector<Bar> months = MonthBars(dated);
+      Append(lines,
+             ColumnChart("Calls by month, " + months.front().label + " to " + months.back().label,
+                         "Month", months));
     }
   }
-  if (!days.empty()) Append(lines, DayTable(days, first_shown));
+  Append(lines, DayTable(days, first_shown));
 }
 
 }  // namespace
 
 std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallStats& stats,
                                        std::string_view ansi_bulletin,
-                                       const std::vector<HistoryRow>& days) {
+                                       const std::vector<HistoryRow>& days,
+                                       std::string_view made_at) {
   const std::string board = HtmlText(inputs.title_name);
+  const std::string period =
+      "from " + HtmlText(inputs.start_date) + " to " + HtmlText(inputs.end_date);
   std::vector<std::string> lines = {
       "<!DOCTYPE html>",
       "<html lang=\"en\">",
       "<head>",
       "<meta charset=\"utf-8\">",
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
+      "<meta name=\"description\" content=\"The callers of " + board + ", " + period +
+          ": calls by hour, by connect rate and by day, and every figure of its bulletins.\">",
       "<title>" + board + "</title>",
+      "<link rel=\"icon\" href=\"" + DataUrl(kIcon) + "\">",
   };
-  Append(lines, StyleLines());
-  Append(lines, {"</head>", "<body>", "<h1>" + board + "</h1>",
-                 "<p>Statistics from " + HtmlText(inputs.start_date) + " to " +
-                     HtmlText(inputs.end_date) + "</p>",
-                 "<pre class=\"screen\">"});
-  const AnsiScreen screen = DrawAnsiScreen(ansi_bulletin);
-  for (const auto& row : screen.cells) lines.push_back(ScreenRow(row));
-  lines.back() += "</pre>";
-  lines.push_back("<h2>Calls by hour of the day</h2>");
-  Append(lines, BarChart("Calls by hour of the day", "Hour of the day", HourBars(stats)));
-  lines.push_back("<h2>Calls by connect rate</h2>");
-  Append(lines, BarChart("Calls by connect rate", "Connect rate (baud)", RateBars(stats)));
+  lines.insert(lines.end(), std::begin(kStyle), std::end(kStyle));
+  const ScreenPicture screen = DrawScreenPicture(DrawAnsiScreen(ansi_bulletin));
+  Append(lines, {
+                    "</head>",
+                    "<body>",
+                    "<header>",
+                    "<h1>" + board + "</h1>",
+                    "<p>Statistics " + period + ", made <time datetime=\"" + std::string(made_at) +
+                        "\">" + ReadableTime(made_at) + "</time></p>",
+                    "</header>",
+                    "<main>",
+                    "<img class=\"screen\" src=\"" + DataUrl(screen.svg) + "\" width=\"" +
+                        std::to_string(ScreenPicture::kPixelWidth) + "\" height=\"" +
+                        std::to_string(ScreenPicture::kPixelHeight) +
+                        "\" alt=\"The statistics bulletin of " + board + " " + period +
+                        ", as a caller's terminal shows it; its figures follow in tables.\">",
+                    "<h2 id=\"hours\">Calls by hour of the day</h2>",
+                });
+  Append(lines, RowChart("hours", "Hour", HourBars(stats)));
+  lines.push_back("<h2 id=\"rates\">Calls by connect rate</h2>");
+  Append(lines, RowChart("rates", "Baud", RateBars(stats)));
+  lines.push_back("<h2 id=\"figures\">The figures</h2>");
   Append(lines, FigureTable(inputs, stats));
   AppendDays(lines, days);
-  Append(lines, {"<p>" + HtmlText(kProductText.substr(2)) + "</p>", "</body>", "</html>"});
+  Append(lines, {"</main>", "<footer>", "<p>" + HtmlText(kProductText.substr(2)) + "</p>",
+                 "</footer>", "</body>", "</html>"});
   return lines;
 }
 

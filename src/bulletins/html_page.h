@@ -13,14 +13,17 @@
 namespace quorlen {
 
 // One self-contained HTML5 page of the board's statistics, one line each: the ANSI bulletin's
-// screen as a caller's terminal shows it, drawn from the bulletin's own bytes, so that the page
-// never says what the bulletin does not; bar charts of the calls by hour and by connect rate; and
-// the figures as a table, so that nothing is only in a picture. No script and nothing from
-// elsewhere: it opens from a file as from any web server.
-// The days are the history's, or the log's own where no history is kept.
+// screen as a caller's terminal shows it, a picture drawn from the bulletin's own bytes, so that
+// the page never says what the bulletin does not; charts of the calls by hour, by connect rate and
+// by day; and the figures as tables, so that nothing is only in a picture. No script and nothing
+// from elsewhere: it opens from a file as from any web server, on a phone as on a desktop, light
+// or dark as the visitor's system is, and printed.
+// The days are the history's, or the log's own where no history is kept; `made_at` is the time of
+// the run, in ISO 8601 ("2026-12-25T04:05:00Z").
 std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallStats& stats,
                                        std::string_view ansi_bulletin,
-                                       const std::vector<HistoryRow>& days);
+                                       const std::vector<HistoryRow>& days,
+                                       std::string_view made_at);
 
 }  // namespace quorlen
 

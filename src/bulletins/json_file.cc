@@ -45,13 +45,15 @@ std::string DayObject(const HistoryRow& day, bool last) {
 }  // namespace
 
 std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats,
-                                       const std::vector<HistoryRow>& days) {
+                                       const std::vector<HistoryRow>& days,
+                                       std::string_view made_at) {
   const float total = inputs.fields.total_calls;
   std::vector<std::string> lines = {
       "{",
       Member("format", std::to_string(kFormat)),
       Member("program", "\"quorlen\""),
       Member("version", "\"" QUORLEN_VERSION "\""),
+      Member("made_at", "\"" + std::string(made_at) + "\""),
       Member("board", JsonString(inputs.title_name)),
       Member("nodes", std::to_string(inputs.node_count)),
       Member("first_record_date", JsonString(inputs.start_date)),
@@ -73,6 +75,20 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
     hours += (hour == 0 ? "" : ", ") + WholeNumber(stats.hour_calls[hour]);
   }
   lines.push_back(Member("calls_by_hour", "[" + hours + "]"));
+  // The two counts of calls differ, and a reader of the file should not have to guess why.
+  lines.insert(lines.end(),
+               {
+                   "  \"notes\": {",
+                   "    \"total_calls\": \"the connections: the lines that hold a connect "
+                   "rate from 1200 to 57600 baud, as the bulletins count them; local logons are "
+                   "not among them\",",
+                   "    \"calls_by_hour\": \"the records: the lines that hold \\\"logged off "
+                   "at\\\", each in the hour it shows; a log need not hold as many records as "
+                   "connections\",",
+                   "    \"days\": \"a day's calls are its records, as calls_by_hour counts "
+                   "them; every other line counts in the day of the call it is part of\"",
+                   "  },",
+               });
   lines.push_back("  \"days\": [");
   for (std::size_t day = 0; day < days.size(); ++day) {
     lines.push_back(DayObject(days[day], day + 1 == days.size()));

@@ -11,6 +11,9 @@ std::string Utf8Text(std::string_view cp437);
 std::string HtmlText(std::string_view cp437);
 std::string JsonString(std::string_view cp437);
 
+// Bytes as Base64 (RFC 4648), for a data URL.
+std::string Base64(std::string_view bytes);
+
 // A counter, which holds a whole number, as its digits.
 std::string WholeNumber(float value);
 // The shortest decimal that reads back as the same single-precision number.

@@ -8,18 +8,35 @@ namespace quorlen {
 
 namespace {
 
-constexpr std::string_view kUsage =
+// The usage: the options, then what the platform's own documents and statuses are.
+constexpr std::string_view kUsageOptions =
     "Usage: quorlen [-q] [--html PAGE] [--json FILE] [--history FILE] CALLER.LOG\n"
     "Reads quorlen.cfg from the current directory and the BBS caller log named, and writes the\n"
-    "MONO and ANSI statistics bulletins that quorlen.cfg names.\n"
+    "MONO and ANSI statistics bulletins that quorlen.cfg names. The options come before the\n"
+    "caller log's path.\n"
     "\n"
     "  -q, --quiet    write nothing on standard output (failures are still told on standard\n"
     "                 error)\n"
     "  --html PAGE    also write the statistics as a web page: the ANSI bulletin's screen,\n"
-    "                 charts of the calls by hour and by connect rate, and the figures\n"
+    "                 charts of the calls by hour, by connect rate and by day, and the figures\n"
     "  --json FILE    also write the figures as JSON\n"
     "  --history FILE keep the board's history in FILE, a CSV file of a row a day: the days of\n"
-    "                 this log are added to those of the logs read before, each log once\n"
+    "                 this log are added to those of the logs read before, each log once\n";
+#if defined(_WIN32)
+constexpr std::string_view kUsageEnd =
+    "  /?, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "  --             end the options: what follows is the caller log's path\n"
+    "\n"
+    "Exit status (ERRORLEVEL): 0 when both bulletins were written, and for /? and --version;\n"
+    "5 to 76, the number of the run-time error that ended the run, told in one line;\n"
+    "3221225786 (0xC000013A) after Ctrl+C. The Task Scheduler shows the status in\n"
+    "hexadecimal: error 53 as 0x35.\n"
+    "\n"
+    "More in README.TXT.\n";
+constexpr std::string_view kHelpHint = "try quorlen /?";
+#else
+constexpr std::string_view kUsageEnd =
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "  --             end the options: what follows is the caller log's path\n"
@@ -29,6 +46,8 @@ constexpr std::string_view kUsage =
     "control-C, 143 and 129 when ended by SIGTERM and SIGHUP.\n"
     "\n"
     "More in man quorlen.\n";
+constexpr std::string_view kHelpHint = "try `quorlen --help`";
+#endif
 
 // Windows programs answer /? with their help.
 bool AsksForHelp(std::string_view word) {
@@ -55,13 +74,27 @@ std::string* FileOption(std::string_view word, Options& options) {
   return nullptr;
 }
 
-int Refuse(Host& host, const RunError& error) {
+bool IsOption(std::string_view word) {
+  Options ignored;
+  return word == "--" || AsksForHelp(word) || word == "--version" || word == "-V" ||
+         word == "--quiet" || word == "-q" || FileOption(word, ignored) != nullptr;
+}
+
+// A command line that cannot be run is told in one line, with the way to the usage.
+int Refuse(Host& host, RunError error) {
+  error.set_hint(std::string(kHelpHint));
   host.WriteStandardError(DiagnosticLine(error));
-  host.WriteStandardError(kUsage);
   return kBadFileNameOrNumber;
 }
 
 }  // namespace
+
+std::optional<std::string> OptionAfterTheLog(const std::vector<std::string>& log_words) {
+  for (std::size_t word = 1; word < log_words.size(); ++word) {
+    if (IsOption(log_words[word])) return log_words[word];
+  }
+  return std::nullopt;
+}
 
 std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& host,
                                Options& options) {
@@ -72,7 +105,7 @@ std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& 
       first_log_word = i + 1;
       break;
     }
-    if (AsksForHelp(word)) return Answer(host, kUsage);
+    if (AsksForHelp(word)) return Answer(host, std::string(kUsageOptions) + std::string(kUsageEnd));
     if (word == "--version" || word == "-V") return Answer(host, "quorlen " QUORLEN_VERSION "\n");
     if (word == "--quiet" || word == "-q") {
       options.quiet = true;

@@ -24,6 +24,11 @@ struct Options {
 std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& host,
                                Options& options);
 
+// The first word of the caller log's path, after its first, that is an option: the path is all
+// the words after the options, as DOS's command tail is, and an option typed after the log is part
+// of it. The log's diagnostic then says where options go.
+std::optional<std::string> OptionAfterTheLog(const std::vector<std::string>& log_words);
+
 }  // namespace quorlen
 
 #endif  // QUORLEN_DRIVER_OPTIONS_H_

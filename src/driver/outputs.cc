@@ -1,19 +1,23 @@
 #include "driver/outputs.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quorlen {
 
 namespace {
 
-constexpr const char* kMissingDirectoryHint = "create the directory or correct that line";
-
 bool InConfiguration(OutputKind kind) {
   return kind == OutputKind::kMonoBulletin || kind == OutputKind::kAnsiBulletin;
 }
 
-Output Named(OutputKind kind, const std::string& path, const char* role) {
-  return {kind, {path, {path, role, kMissingDirectoryHint}}};
+// A bulletin's path is a line of quorlen.cfg; another output's, the option's word.
+Output Named(OutputKind kind, const std::string& path, const char* role,
+             const char* option = nullptr) {
+  const std::string hint =
+      option == nullptr ? "create the directory or correct that line"
+                        : "create the directory or give " + std::string(option) + " another path";
+  return {kind, {path, {path, role, hint}}};
 }
 
 }  // namespace
@@ -26,15 +30,24 @@ std::vector<Output> OutputsOf(const Configuration& configuration, const Options&
             "ANSI bulletin, quorlen.cfg line 3"),
   };
   if (!options.html_path.empty()) {
-    outputs.push_back(Named(OutputKind::kHtmlPage, options.html_path, "HTML page, --html"));
+    outputs.push_back(
+        Named(OutputKind::kHtmlPage, options.html_path, "HTML page, --html", "--html"));
   }
   if (!options.json_path.empty()) {
-    outputs.push_back(Named(OutputKind::kJsonFile, options.json_path, "JSON file, --json"));
+    outputs.push_back(
+        Named(OutputKind::kJsonFile, options.json_path, "JSON file, --json", "--json"));
   }
   if (!options.history_path.empty()) {
-    outputs.push_back(Named(OutputKind::kHistoryFile, options.history_path, "history, --history"));
+    outputs.push_back(
+        Named(OutputKind::kHistoryFile, options.history_path, "history, --history", "--history"));
   }
   return outputs;
+}
+
+bool WritesWebOutputs(const std::vector<Output>& outputs) {
+  return std::any_of(outputs.begin(), outputs.end(), [](const Output& output) {
+    return output.kind == OutputKind::kHtmlPage || output.kind == OutputKind::kJsonFile;
+  });
 }
 
 FileLabel CallerLogLabel(const std::string& typed) {

@@ -30,6 +30,9 @@ std::vector<Output> OutputsOf(const Configuration& configuration, const Options&
 // Whether an output shows the days: the page, the JSON file and the history do; the bulletins,
 // always there, show the whole log alone.
 inline bool ShowsDays(const std::vector<Output>& outputs) { return outputs.size() > 2; }
+// Whether the web page or the JSON file is written: they show each date once, and the time of the
+// run.
+bool WritesWebOutputs(const std::vector<Output>& outputs);
 
 // How the diagnostic names the caller log as typed.
 FileLabel CallerLogLabel(const std::string& typed);

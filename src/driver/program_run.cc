@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -34,10 +35,11 @@ namespace {
 
 // The steps of the run, in its order; each is defined below the run.
 ConsoleSetting ChooseConsole(Host& host, bool quiet);
-NamedFile OpenCallerLog(FileChannels& files, const std::string& tail);
+NamedFile OpenCallerLog(FileChannels& files, const std::vector<std::string>& words);
 std::chrono::seconds ChooseLockPatience(Host& host);
 const CandidateKernel& ChooseKernel(Host& host);
 int ChooseThreads(Host& host);
+std::string TimeOfRun(Host& host);
 History ReadHistory(FileChannels& files, const std::vector<Output>& outputs);
 // The log as the scan read it: its days, where any output shows them, and its first bytes, which
 // mark it in the history.
@@ -50,8 +52,15 @@ void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
                    const CandidateKernel& kernel, int threads, LogRead& read);
 BulletinInputs InputsOf(const Configuration& configuration, const CallStats& stats,
                         DerivedFields fields);
+// What the outputs are made of.
+struct OutputInputs {
+  const BulletinInputs& bulletin;
+  const CallStats& stats;
+  const History& history;
+  std::string made_at;  // the time of the run, for the web outputs
+};
 void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vector<Output>& outputs,
-                  const BulletinInputs& inputs, const CallStats& stats, const History& history);
+                  const OutputInputs& inputs);
 
 constexpr int kChannel = 1;
 constexpr int kHistoryChannel = 2;
@@ -103,7 +112,7 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     const Configuration configuration = ReadConfiguration(files, kChannel);
     progress.ShowBanner();
     CheckForInterrupt();
-    const NamedFile caller_log = OpenCallerLog(files, CommandTail(options.log_words));
+    const NamedFile caller_log = OpenCallerLog(files, options.log_words);
     const std::vector<Output> outputs = OutputsOf(configuration, options);
     RefuseOutputsOverOtherFiles(
         files, {caller_log, {kConfigurationFile, {kConfigurationFile, {}, {}}}}, outputs);
@@ -111,6 +120,7 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     files.SetLockPatience(ChooseLockPatience(host));
     const CandidateKernel& kernel = ChooseKernel(host);
     const int threads = ChooseThreads(host);
+    const std::string made_at = WritesWebOutputs(outputs) ? TimeOfRun(host) : std::string();
     LogRead read;
     read.counts_days = ShowsDays(outputs);
     OnFile(caller_log.label, [&] { ScanCallerLog(files, stats, progress, kernel, threads, read); });
@@ -123,7 +133,7 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     if (read.counts_days) {
       history.Replace(LogMark::Of(read.first_bytes), read.first_bytes, read.days);
     }
-    WriteOutputs(files, progress, outputs, inputs, stats, history);
+    WriteOutputs(files, progress, outputs, {inputs, stats, history, made_at});
   });
 }
 
@@ -145,21 +155,32 @@ ConsoleSetting ChooseConsole(Host& host, bool quiet) {
 
 // The log by its path as typed where that file exists; otherwise as DOS would have it, upper-cased
 // and found regardless of case. The diagnostic shows what was typed.
-NamedFile OpenCallerLog(FileChannels& files, const std::string& tail) {
+// A log not found whose path holds an option was meant to be read with that option.
+NamedFile OpenCallerLog(FileChannels& files, const std::vector<std::string>& words) {
+  const std::string tail = CommandTail(words);
   const std::string typed = TypedCommandLineText(tail);
   NamedFile log{typed, CallerLogLabel(typed)};
-  OnFile(log.label, [&] {
-    if (!files.Exists(typed)) log.path = CommandLineText(tail);
-    files.OpenForReading(log.path, kChannel, log.label);
-  });
+  try {
+    OnFile(log.label, [&] {
+      if (!files.Exists(typed)) log.path = CommandLineText(tail);
+      files.OpenForReading(log.path, kChannel, log.label);
+    });
+  } catch (RunError& error) {
+    const std::optional<std::string> option = OptionAfterTheLog(words);
+    if (option && (error.number() == kFileNotFound || error.number() == kPathNotFound)) {
+      error.set_hint("options go before the caller log, and \"" + *option + "\" came after it");
+    }
+    throw;
+  }
   return log;
 }
 
 // A whole number that an environment variable sets, or `otherwise` where it is not set.
-int WholeNumberSetting(Host& host, const char* name, int least, int most, int otherwise) {
+std::int64_t WholeNumberSetting(Host& host, const char* name, std::int64_t least, std::int64_t most,
+                                std::int64_t otherwise) {
   const std::string asked = host.Environment(name);
   if (asked.empty()) return otherwise;
-  int number = 0;
+  std::int64_t number = 0;
   const auto [end, error] = std::from_chars(asked.data(), asked.data() + asked.size(), number);
   if (error != std::errc() || end != asked.data() + asked.size() || number < least ||
       number > most) {
@@ -194,8 +215,26 @@ constexpr int kMostThreads = 256;
 // As many threads as the processors this run may use, unless QUORLEN_THREADS sets the number
 // (for benchmarks and tests; 1 is the one pass; the results are the same with every number).
 int ChooseThreads(Host& host) {
-  const int asked = WholeNumberSetting(host, "QUORLEN_THREADS", 1, kMostThreads, 0);
+  const auto asked =
+      static_cast<int>(WholeNumberSetting(host, "QUORLEN_THREADS", 1, kMostThreads, 0));
   return asked > 0 ? asked : host.ProcessorsAvailable();
+}
+
+// The time of the run in ISO 8601, in UTC, to the second. SOURCE_DATE_EPOCH sets it where it is
+// set, as reproducible builds have it, so that two runs on one log write the same bytes.
+std::string TimeOfRun(Host& host) {
+  constexpr std::int64_t kLastSecondOf9999 = 253402300799;
+  std::int64_t seconds = WholeNumberSetting(host, "SOURCE_DATE_EPOCH", 0, kLastSecondOf9999, -1);
+  if (seconds < 0) {
+    seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+  }
+  const std::int64_t in_day = seconds % 86400;
+  char time[16];
+  std::snprintf(time, sizeof time, "T%02d:%02d:%02dZ", static_cast<int>(in_day / 3600),
+                static_cast<int>(in_day / 60 % 60), static_cast<int>(in_day % 60));
+  return DateOfDayNumber(static_cast<int>(seconds / 86400)) + time;
 }
 
 // A log read in parts at once is cut into parts of at least this many bytes: below that,
@@ -291,7 +330,7 @@ void WriteLines(FileChannels& files, const std::vector<std::string>& lines) {
 // Every output in turn; all are replaced together once every one is complete. The page draws the
 // ANSI bulletin, written before it.
 void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vector<Output>& outputs,
-                  const BulletinInputs& inputs, const CallStats& stats, const History& history) {
+                  const OutputInputs& inputs) {
   std::vector<std::string> paths;
   for (const Output& output : outputs) paths.push_back(output.file.path);
   files.PrepareToWrite(paths);
@@ -299,7 +338,7 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
   // The page and the JSON file show each date once, the logs that gave it added up.
   std::optional<std::vector<HistoryRow>> days;
   const auto each_date = [&]() -> const std::vector<HistoryRow>& {
-    if (!days) days = history.Days();
+    if (!days) days = inputs.history.Days();
     return *days;
   };
   for (std::size_t k = 0; k < outputs.size(); ++k) {
@@ -311,20 +350,22 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
     switch (output.kind) {
       case OutputKind::kMonoBulletin:
         progress.ShowCreatingMono();
-        WriteLines(files, MonoBulletinLines(inputs));
+        WriteLines(files, MonoBulletinLines(inputs.bulletin));
         break;
       case OutputKind::kAnsiBulletin:
-        ansi = AnsiBulletinLines(inputs);
+        ansi = AnsiBulletinLines(inputs.bulletin);
         WriteLines(files, ansi);
         break;
       case OutputKind::kHtmlPage:
-        WriteLines(files, HtmlPageLines(inputs, stats, FileBytes(ansi), each_date()));
+        WriteLines(files, HtmlPageLines(inputs.bulletin, inputs.stats, FileBytes(ansi), each_date(),
+                                        inputs.made_at));
         break;
       case OutputKind::kJsonFile:
-        WriteLines(files, JsonFileLines(inputs, stats, each_date()));
+        WriteLines(files,
+                   JsonFileLines(inputs.bulletin, inputs.stats, each_date(), inputs.made_at));
         break;
       case OutputKind::kHistoryFile:
-        files.WriteText(kChannel, HistoryFileBytes(history));
+        files.WriteText(kChannel, HistoryFileBytes(inputs.history));
         files.CloseFile(kChannel);
         break;
     }

@@ -12,12 +12,43 @@ namespace {
 
 std::string Page(const BulletinInputs& in, const CallStats& stats, std::string_view ansi) {
   std::string page;
-  for (const std::string& line : HtmlPageLines(in, stats, ansi, {})) page += line + "\n";
+  for (const std::string& line : HtmlPageLines(in, stats, ansi, {}, "2026-12-25T04:05:00Z")) {
+    page += line + "\n";
+  }
   return page;
 }
 
-bool Holds(const std::string& page, const std::string& piece) {
-  return page.find(piece) != std::string::npos;
+bool Holds(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+// The bytes of the data URL that follows `after` in the page.
+std::string DataUrlBytes(const std::string& page, const std::string& after) {
+  const std::string prefix = after + "\"data:image/svg+xml;base64,";
+  const std::size_t from = page.find(prefix);
+  if (from == std::string::npos) return {};
+  const std::string digits = page.substr(
+      from + prefix.size(), page.find('"', from + prefix.size()) - from - prefix.size());
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const char c : digits) {
+    if (c == '=') break;
+    bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes += static_cast<char>(bits >> held & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; ++at) ++count;
+  return count;
 }
 
 TEST(HtmlPage, ScreenChartsAndFiguresShowWhatTheBulletinAndTheCountsSay) {
@@ -25,52 +56,69 @@ TEST(HtmlPage, ScreenChartsAndFiguresShowWhatTheBulletinAndTheCountsSay) {
   in.title_name = "<b>&\"Board\"</b>";
   CallStats stats;
   stats.counters[kBaud2400] = 7;
+  stats.counters[kBaud9600] = 14;
   stats.counters[kLockedOutCalls] = 2;
   stats.hour_calls[13] = 7;
-  in.fields.total_calls = 7;
+  in.fields.total_calls = 21;
   // Cleared in grey on black, then "A" in bright yellow and "B" blinking red on blue, a colour
   // that holds for the box character on row 2.
   const std::string ansi =
       "\x1b@CLS@\r\n\x1b[40m\x1b[2J\x1b[0;1;33mA\x1b[0;5;31;44mB\r\n\x1b[2H\xC9\r\n"
       "\x1b[35H\x1b[0m@PAUSE@\r\n";
   const std::string page = Page(in, stats, ansi);
+  const std::string board = "&lt;b&gt;&amp;&quot;Board&quot;&lt;/b&gt;";
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n"));
-  EXPECT_TRUE(Holds(page, "<title>&lt;b&gt;&amp;&quot;Board&quot;&lt;/b&gt;</title>"));
+  EXPECT_TRUE(Holds(page, "<title>" + board + "</title>"));
   EXPECT_FALSE(Holds(page, "<b>&"));
-  // The screen: 35 rows of 78 cells, each run of one colour a span.
+  EXPECT_TRUE(Holds(page, "<meta name=\"description\" content=\"The callers of " + board +
+                              ", from 08-01-94 to 08-26-94: "));
   EXPECT_TRUE(Holds(page,
-                    "<span class=\"row\"><span class=\"f14 g0\">A</span><span class=\"f4 "
-                    "g1 k\">B</span><span class=\"f7 g0\">" +
-                        std::string(76, ' ') + "</span></span>\n"));
-  EXPECT_TRUE(Holds(page,
-                    "<span class=\"row\"><span class=\"f4 g1 k\">\xE2\x95\x94</span><span "
-                    "class=\"f7 g0\">" +
-                        std::string(77, ' ') + "</span></span>\n"));
-  std::size_t rows = 0;
-  for (std::size_t at = 0; (at = page.find("<span class=\"row\">", at)) != std::string::npos;
-       ++at) {
-    ++rows;
+                    "<p>Statistics from 08-01-94 to 08-26-94, made <time "
+                    "datetime=\"2026-12-25T04:05:00Z\">2026-12-25 04:05 UTC</time></p>"));
+  for (const char* landmark : {"<header>", "<main>", "<footer>"}) {
+    EXPECT_EQ(Count(page, landmark), 1u) << landmark;
   }
-  EXPECT_EQ(rows, 35u);
-  EXPECT_FALSE(Holds(page, "@PAUSE@"));
-  EXPECT_FALSE(Holds(page, "@CLS@"));
-  // The charts: each bar carries its count.
-  EXPECT_TRUE(Holds(page, "data-count=\"7\" x=\"524\""));  // hour 13
-  EXPECT_TRUE(Holds(page, "<title>2400: 7</title>"));
+  // The screen, one picture named for the board and the period: 78 cells of 48 units by 92 to a
+  // row, 35 rows; each text at its cells, its width theirs, on its cells' backgrounds.
+  EXPECT_TRUE(Holds(page, "width=\"749\" height=\"644\" alt=\"The statistics bulletin of " + board +
+                              " from 08-01-94 to 08-26-94, as a caller's terminal shows it;"));
+  const std::string svg = DataUrlBytes(page, "<img class=\"screen\" src=");
+  EXPECT_TRUE(
+      svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 3744 3220\">"));
+  EXPECT_TRUE(Holds(svg,
+                    "<text x=\"0\" y=\"74\" textLength=\"48\" lengthAdjust=\"spacingAndGlyphs\" "
+                    "class=\"f14\">A</text>"));
+  EXPECT_TRUE(Holds(svg, "<rect x=\"48\" y=\"0\" width=\"48\" height=\"92\" fill=\"#0000aa\"/>"));
+  EXPECT_TRUE(Holds(svg,
+                    "<text x=\"48\" y=\"74\" textLength=\"48\" lengthAdjust=\"spacingAndGlyphs\" "
+                    "class=\"f4 k\">B</text>"));
+  EXPECT_TRUE(Holds(svg, "<rect x=\"0\" y=\"92\" width=\"48\" height=\"92\" fill=\"#0000aa\"/>"));
+  EXPECT_TRUE(Holds(svg,
+                    "<text x=\"0\" y=\"166\" textLength=\"48\" "
+                    "lengthAdjust=\"spacingAndGlyphs\" class=\"f4 k\">\xE2\x95\x94</text>"));
+  EXPECT_EQ(Count(svg, "<text "), 3u);
+  EXPECT_FALSE(Holds(svg, "@PAUSE@"));
+  EXPECT_FALSE(Holds(svg, "@CLS@"));
+  // The charts: each bar's length is its share of the longest's, and it carries its count.
+  EXPECT_TRUE(Holds(page,
+                    "<tr><th scope=\"row\">13</th><td><span class=\"bar\" "
+                    "style=\"width:calc(100.00% * .7)\" data-count=\"7\"></span>7</td></tr>"));
+  EXPECT_TRUE(Holds(page,
+                    "<tr><th scope=\"row\">2400</th><td><span class=\"bar\" "
+                    "style=\"width:calc(50.00% * .7)\" data-count=\"7\"></span>7</td></tr>"));
   // The figures, each on its row.
-  EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">Total calls</th><td class=\"n\">7</td></tr>"));
+  EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">Total calls</th><td class=\"n\">21</td></tr>"));
   EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">Calls per day</th><td class=\"n\">33.33</td>"));
-  EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">Calls at 2400 baud</th><td class=\"n\">7</td>"));
   EXPECT_TRUE(Holds(page,
                     "<tr><th scope=\"row\">Calls by locked-out and deleted users</th><td "
                     "class=\"n\">2</td></tr>"));
-  EXPECT_TRUE(Holds(page,
-                    "<tr><th scope=\"row\">Calls from 13:00 to 13:59</th><td "
-                    "class=\"n\">7</td></tr>"));
-  for (const char* outside : {"<script", "http://", "https://", " src=", "<link"}) {
+  // Nothing from elsewhere: the pictures are in the page.
+  for (const char* outside : {"<script", "http://", "https://", "<link rel=\"stylesheet\""}) {
     EXPECT_FALSE(Holds(page, outside)) << outside;
   }
-  EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
+  EXPECT_EQ(Count(page, " src="), Count(page, " src=\"data:"));
+  EXPECT_EQ(Count(page, " href="), Count(page, " href=\"data:"));
+  EXPECT_TRUE(page.ends_with("</footer>\n</body>\n</html>\n"));
 }
 
 }  // namespace

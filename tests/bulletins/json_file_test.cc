@@ -33,13 +33,15 @@ TEST(JsonFile, EveryFigureByItsStableName) {
   days[1].tally.calls = 1;
   days[1].tally.hours[0] = 1;
   std::string json;
-  for (const std::string& line : JsonFileLines(in, stats, days)) json += line + "\n";
+  for (const std::string& line : JsonFileLines(in, stats, days, "2026-12-25T04:05:00Z"))
+    json += line + "\n";
   EXPECT_EQ(
       json,
       "{\n"
       "  \"format\": 1,\n"
       "  \"program\": \"quorlen\",\n"
       "  \"version\": \"2.1\",\n"
+      "  \"made_at\": \"2026-12-25T04:05:00Z\",\n"
       "  \"board\": \"Q \\\"BBS\\\" \\\\ \xC3\xBC\",\n"
       "  \"nodes\": 3,\n"
       "  \"first_record_date\": \"08-01-94\",\n"
@@ -91,6 +93,14 @@ TEST(JsonFile, EveryFigureByItsStableName) {
       "  },\n"
       "  \"calls_by_hour\": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, "
       "0, 0],\n"
+      "  \"notes\": {\n"
+      "    \"total_calls\": \"the connections: the lines that hold a connect rate from 1200 to "
+      "57600 baud, as the bulletins count them; local logons are not among them\",\n"
+      "    \"calls_by_hour\": \"the records: the lines that hold \\\"logged off at\\\", "
+      "each in the hour it shows; a log need not hold as many records as connections\",\n"
+      "    \"days\": \"a day's calls are its records, as calls_by_hour counts them; every "
+      "other line counts in the day of the call it is part of\"\n"
+      "  },\n"
       "  \"days\": [\n"
       "    {\"date\": \"1994-08-26\", \"calls\": 4, \"counters\": {\"local_logons\": 0, "
       "\"baud_1200\": 0, \"baud_2400\": 3, \"baud_4800\": 0, \"baud_9600\": 0, \"baud_12000\": 0, "

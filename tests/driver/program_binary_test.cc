@@ -102,6 +102,23 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
        kBanner,
        "quorlen: Path not found (error 76): nodir/caller.log (caller log): " +
            testing::Reasons().missing_directory + "; check the path\n"},
+      // The log's path is every word after the options, as DOS's command tail is.
+      {"an option after the log",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"caller.log", "-q"},
+       53,
+       kBanner,
+       "quorlen: File not found (error 53): caller.log -q (caller log): " +
+           testing::Reasons().missing_file +
+           "; options go before the caller log, and \"-q\" came after it\n"},
+      {"missing directory of a path on the command line",
+       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+       {"-q", "--html", "nodir/p.html", "caller.log"},
+       76,
+       "",
+       "quorlen: Path not found (error 76): nodir/p.html (HTML page, --html): " +
+           testing::Reasons().missing_directory +
+           "; create the directory or give --html another path\n"},
       {"log is a directory",
        "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
        {"logs"},
@@ -235,6 +252,7 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
   const std::string usage =
       "Usage: quorlen [-q] [--html PAGE] [--json FILE] [--history FILE] CALLER.LOG\n";
   const std::string refused = "quorlen: Bad file name or number (error 52): ";
+  const std::string help = "; try `quorlen --help`\n";
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -246,13 +264,14 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
       {{"-q", "--help"}, 0, usage, ""},
       {{"--version"}, 0, "quorlen 2.1\n", ""},
       {{"-V"}, 0, "quorlen 2.1\n", ""},
-      {{}, 52, "", refused + "no caller log named\n" + usage},
-      {{"-q"}, 52, "", refused + "no caller log named\n" + usage},
-      {{"--bogus"}, 52, "", refused + "--bogus: no such option\n" + usage},
-      {{"-x", "caller.log"}, 52, "", refused + "-x: no such option\n" + usage},
-      {{"--html"}, 52, "", refused + "--html: a file's path must follow\n" + usage},
-      {{"--json=", "caller.log"}, 52, "", refused + "--json=: a file's path must follow\n" + usage},
-      {{"--html", "p.html"}, 52, "", refused + "no caller log named\n" + usage},
+      // A command line that cannot be run is one line, and the way to the usage.
+      {{}, 52, "", refused + "no caller log named" + help},
+      {{"-q"}, 52, "", refused + "no caller log named" + help},
+      {{"--bogus"}, 52, "", refused + "--bogus: no such option" + help},
+      {{"-x", "caller.log"}, 52, "", refused + "-x: no such option" + help},
+      {{"--html"}, 52, "", refused + "--html: a file's path must follow" + help},
+      {{"--json=", "caller.log"}, 52, "", refused + "--json=: a file's path must follow" + help},
+      {{"--html", "p.html"}, 52, "", refused + "no caller log named" + help},
       // After "--" every word is the log's path: here a log named --help, and no quorlen.cfg.
       {{"--", "--help"}, 53, "", "quorlen: File not found (error 53): quorlen.cfg"},
   };
@@ -262,6 +281,9 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_TRUE(run.out.starts_with(c.out_start)) << run.out;
     EXPECT_TRUE(run.err.starts_with(c.err_start)) << run.err;
+    if (c.status == 52) {
+      EXPECT_EQ(run.err, c.err_start);
+    }
     EXPECT_EQ(run.out.empty(), c.out_start.empty());
     EXPECT_EQ(run.err.empty(), c.err_start.empty());
   }
@@ -300,6 +322,35 @@ TEST_F(ProgramRun, ThreadCountIsAWholeNumber) {
     EXPECT_EQ(run.err, "quorlen: Illegal function call (error 5): QUORLEN_THREADS=" +
                            std::string(threads) + ": it takes a whole number from 1 to 256\n");
   }
+}
+
+// The web outputs tell the time of the run; SOURCE_DATE_EPOCH sets it, so that two runs on one log
+// write the same bytes. The bulletins, which tell no time, never read it.
+TEST_F(ProgramRun, TimeOfTheRunIsSourceDateEpochsWhereItIsSet) {
+  Configure();
+  WriteFile(dir_ / "caller.log", kLog);
+  const auto run_at = [&](const char* epoch, std::vector<std::string> arguments) {
+    testing::RunSetting set;
+    set.in_child = [epoch] { setenv("SOURCE_DATE_EPOCH", epoch, 1); };
+    return RunQuorlen(dir_.path(), arguments, set);
+  };
+  const std::vector<std::string> web = {"-q", "--html", "p.html", "--json", "f.json", "caller.log"};
+  ASSERT_EQ(run_at("1798171500", web).status, 0);
+  const std::string page = ReadFile(dir_ / "p.html");
+  const std::string json = ReadFile(dir_ / "f.json");
+  EXPECT_NE(page.find(", made <time datetime=\"2026-12-25T04:05:00Z\">2026-12-25 04:05 UTC</time>"),
+            std::string::npos);
+  EXPECT_NE(json.find("\n  \"made_at\": \"2026-12-25T04:05:00Z\",\r\n"), std::string::npos);
+  ASSERT_EQ(run_at("1798171500", web).status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "p.html"), page);
+  EXPECT_EQ(ReadFile(dir_ / "f.json"), json);
+  const auto malformed = run_at("12 o'clock", web);
+  EXPECT_EQ(malformed.status, 5);
+  EXPECT_EQ(malformed.err,
+            "quorlen: Illegal function call (error 5): SOURCE_DATE_EPOCH=12 o'clock: it takes a "
+            "whole number from 0 to 253402300799\n");
+  EXPECT_EQ(ReadFile(dir_ / "p.html"), page);
+  EXPECT_EQ(run_at("12 o'clock", {"-q", "caller.log"}).status, 0);
 }
 
 // Quiet, a run writes nothing on standard output, and its failures still on standard error.
@@ -470,7 +521,7 @@ TEST_F(ProgramRun, WebOutputThatCannotBeWrittenLeavesEveryOldFile) {
       run.err.starts_with("quorlen: Path not found (error 76): nodir/stats.json (JSON "
                           "file, --json): "))
       << run.err;
-  EXPECT_TRUE(run.err.ends_with("; create the directory or correct that line\n")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("; create the directory or give --json another path\n")) << run.err;
   ExpectOldBulletins();
   EXPECT_EQ(ReadFile(dir_ / "stats.html"), "old page");
   EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT caller.log quorlen.cfg stats.html");
@@ -587,7 +638,7 @@ TEST_F(ProgramRun, OutputPathEndingInASeparatorIsNoFile) {
 #if !defined(_WIN32)
   EXPECT_EQ(run.err,
             "quorlen: Path not found (error 76): p.html/ (HTML page, --html): Not a directory; "
-            "create the directory or correct that line\n");
+            "create the directory or give --html another path\n");
 #endif
   EXPECT_EQ(ReadFile(dir_ / "p.html"), "old page");
   ExpectOldBulletins();

@@ -42,7 +42,8 @@ TEST(ProgramRunOnAHost, BulletinFilesAreTheirLinesEachEndedByCrLf) {
 }
 
 // Each counter of the one table is counted by its phrases, is a member of the JSON file by its
-// name, and has its row on the page: a counter added to the table needs no other edit.
+// name, and has its row on the page, a connect rate's in the chart of the rates: a counter added
+// to the table needs no other edit.
 TEST(ProgramRunOnAHost, EveryCounterOfTheTableIsCountedNamedAndShown) {
   testing::FakeHost host;
   host.memory_.Put("quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n3\r\n");
@@ -63,9 +64,15 @@ TEST(ProgramRunOnAHost, EveryCounterOfTheTableIsCountedNamedAndShown) {
     const int phrases = row.phrases.texts[1].empty() ? 1 : 2;
     const std::string count = std::to_string((row.counter + 1) * phrases);
     EXPECT_NE(json.find("\"" + std::string(row.name) + "\": " + count), std::string::npos);
-    const std::string shown =
-        "<th scope=\"row\">" + std::string(row.label) + "</th><td class=\"n\">" + count + "</td>";
+    const std::string shown = row.rate ? "<th scope=\"row\">" + std::string(row.name.substr(5)) +
+                                             "</th><td><span " + "class=\"bar\" style=\"width:calc("
+                                       : "<th scope=\"row\">" + std::string(row.label) +
+                                             "</th><td class=\"n\">" + count + "</td>";
     EXPECT_EQ(page.find(shown) != std::string::npos, row.place != 0);
+    if (row.rate) {
+      EXPECT_NE(page.find("data-count=\"" + count + "\"></span>" + count + "</td>"),
+                std::string::npos);
+    }
   }
 }
 

@@ -10,7 +10,7 @@ examples=$2
 command -v logrotate > /dev/null || { echo "logrotate is not installed: skipped"; exit 77; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/logs" "$scratch/quorlen/out" "$scratch/bin"
+mkdir -p "$scratch/logs" "$scratch/quorlen" "$scratch/bin"
 ln -s "$quorlen" "$scratch/bin/quorlen"
 cp "$examples/quorlen.cfg" "$scratch/quorlen/"
 cp "$examples/CALLER.LOG" "$scratch/logs/CALLER.LOG"
@@ -21,17 +21,17 @@ chmod 644 "$scratch/stanza"
 logrotate -f -s "$scratch/state" "$scratch/stanza"
 test -s "$scratch/logs/CALLER.LOG.1"
 test -f "$scratch/logs/CALLER.LOG"
-tail -c 9 "$scratch/quorlen/out/BULLSTAT.TXT" | grep -q '@PAUSE@'
+tail -c 9 "$scratch/quorlen/BULLSTAT.TXT" | grep -q '@PAUSE@'
 # The header and the example log's nine days.
 test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 10
 # A week later: the new log holds calls again, and the first old log is kept as the second.
 cp "$examples/CALLER.LOG" "$scratch/logs/CALLER.LOG"
-rm "$scratch/quorlen/out/BULLSTAT.TXT"
+rm "$scratch/quorlen/BULLSTAT.TXT"
 logrotate -f -s "$scratch/state" "$scratch/stanza"
 test -s "$scratch/logs/CALLER.LOG.1"
 test -s "$scratch/logs/CALLER.LOG.2"
 test -f "$scratch/logs/CALLER.LOG"
-tail -c 9 "$scratch/quorlen/out/BULLSTAT.TXT" | grep -q '@PAUSE@'
+tail -c 9 "$scratch/quorlen/BULLSTAT.TXT" | grep -q '@PAUSE@'
 # The week's log began as the last one did, byte for byte: it is the same log, read once.
 test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 10
 # A week of other calls adds its own days.
