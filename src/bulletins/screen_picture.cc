@@ -83,9 +83,8 @@ ScreenPicture DrawScreenPicture(const AnsiScreen& screen) {
   const std::string width = std::to_string(ScreenPicture::kWidth);
   const std::string height = std::to_string(ScreenPicture::kHeight);
   std::string& svg = picture.svg;
-  svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + width +
-        " " + height + "\">" + Style() + "<rect width=\"" + width + "\" height=\"" + height +
-        "\" fill=\"#000000\"/>";
+  svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + width + " " + height + "\">" +
+        Style() + "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"#000000\"/>";
   for (std::size_t r = 0; r < screen.cells.size(); ++r) {
     const int y = static_cast<int>(r) * ScreenPicture::kCellHeight;
     svg += Backgrounds(screen.cells[r], y);
