@@ -2,7 +2,8 @@
 """Renders the pictures in docs/images: the two example bulletins as a caller's terminal shows
 them, and the console screen of the example run. A terminal emulator (pyte) draws the bytes, and
 each cell is painted in the IBM PC's text colours. The web page of the example run, with a
-history of three logs, is shot by headless Chromium, and its chart of the days alone.
+history of three logs, is shot by headless Chromium on a desktop, dark, on a phone and printed,
+and its chart of the days alone.
 
     tools/render_pictures.py build/release/quorlen
 Needs python3-pyte, python3-pil, fonts-dejavu-core, chromium, chromium-driver and python3-selenium.
@@ -77,9 +78,20 @@ def console_screen(binary, directory):
     return screen
 
 
-def shoot_page(page, path, days_path=None):
+# The views of the page that the README shows: the file, the width and height in CSS pixels, the
+# media and the colour scheme.
+PAGE_VIEWS = [
+    ("web.png", 1100, 1500, "screen", "light"),
+    ("web-dark.png", 1100, 1500, "screen", "dark"),
+    ("web-phone.png", 390, 1600, "screen", "light"),
+    ("web-print.png", 718, 1500, "print", "light"),
+]
+
+
+def shoot_page(page, images):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for flag in ("--headless=new", "--disable-gpu", "--no-first-run", "--disable-sync",
@@ -93,12 +105,19 @@ def shoot_page(page, path, days_path=None):
         driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or
                                                   "/usr/bin/chromedriver"), options=options)
         try:
-            driver.get("file://" + page)
-            driver.save_screenshot(path)
-            if days_path:
-                from selenium.webdriver.common.by import By
-                chart = driver.find_element(By.CSS_SELECTOR, 'svg[aria-label^="Calls by day"]')
-                chart.screenshot(days_path)
+            for name, width, height, media, scheme in PAGE_VIEWS:
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1,
+                    "mobile": width < 600})
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "media": media, "features": [{"name": "prefers-color-scheme",
+                                                  "value": scheme}]})
+                driver.get("file://" + page)
+                driver.save_screenshot(os.path.join(images, name))
+                if name == "web.png":
+                    chart = driver.find_element(By.CSS_SELECTOR,
+                                                '.columns[aria-label^="Calls by day"]')
+                    chart.screenshot(os.path.join(images, "web-days.png"))
         finally:
             driver.quit()
 
@@ -119,9 +138,9 @@ def main():
                 copy.write(re.sub(rb"08-0([1-9])-94", b"07-" + tens + rb"\1-94", log))
         for name in ("CALLER.LOG.2", "CALLER.LOG.1", "CALLER.LOG"):
             subprocess.run([binary, "-q", "--history", "history.csv", "--html", "stats.html",
-                            name], cwd=directory, check=True)
-        shoot_page(os.path.join(directory, "stats.html"), os.path.join(images, "web.png"),
-                   os.path.join(images, "web-days.png"))
+                            name], cwd=directory, check=True,
+                           env=dict(os.environ, SOURCE_DATE_EPOCH="1798171500"))
+        shoot_page(os.path.join(directory, "stats.html"), images)
         mono = open(os.path.join(directory, "BULLSTAT.TXT"), "rb").read()
         paint(draw_bytes(mono.decode("cp437").encode(), 36), os.path.join(images, "mono.png"), 35)
         # The BBS clears the caller's screen for "@CLS@" and waits for a key at "@PAUSE@".
