@@ -3,7 +3,10 @@
 where what they write differs: both bulletins, the web page, the JSON file, the redirected screen,
 standard error and the exit status. For a change that must leave every byte as it was.
 
-    tools/compare-runs.py OLD NEW [LOG...]
+    tools/compare-runs.py [--plain] OLD NEW [LOG...]
+
+--plain runs both without --html and --json: the bulletins, the screen, standard error and the
+status of an ordinary run, for a change that leaves those alone and the web outputs not.
 
 Without logs it uses the example log, the scan fuzz corpus and a 40 MB log made by
 tools/make_caller_log.py (with Unix line ends, NULs and a byte 26 mixed in).
@@ -43,14 +46,14 @@ def large_log(path):
     path.write_bytes(b"".join(out) + b"\x1aafter the end\r\n")
 
 
-def run(binary, log, kernel, threads, work):
+def run(binary, log, kernel, threads, work, plain):
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir()
     (work / "quorlen.cfg").write_bytes(b"Same BBS\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\nThe Sysop\r\n")
     env = dict(os.environ, QUORLEN_SCAN_KERNEL=kernel, QUORLEN_THREADS=threads,
                SOURCE_DATE_EPOCH="946684800")
-    done = subprocess.run([binary, "--html", "page.html", "--json", "figures.json", str(log)],
-                          cwd=work, env=env, capture_output=True)
+    web = [] if plain else ["--html", "page.html", "--json", "figures.json"]
+    done = subprocess.run([binary, *web, str(log)], cwd=work, env=env, capture_output=True)
     digest = hashlib.sha256()
     for part in (done.stdout, done.stderr, str(done.returncode).encode()):
         digest.update(hashlib.sha256(part).digest())
@@ -61,12 +64,15 @@ def run(binary, log, kernel, threads, work):
 
 
 def main():
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    plain = arguments[:1] == ["--plain"]
+    arguments = arguments[1:] if plain else arguments
+    if len(arguments) < 2:
         sys.exit(__doc__)
-    old, new = (str(pathlib.Path(b).resolve()) for b in sys.argv[1:3])
+    old, new = (str(pathlib.Path(b).resolve()) for b in arguments[:2])
     with tempfile.TemporaryDirectory() as scratch:
         scratch = pathlib.Path(scratch)
-        logs = [pathlib.Path(p).resolve() for p in sys.argv[3:]]
+        logs = [pathlib.Path(p).resolve() for p in arguments[2:]]
         if not logs:
             logs = [ROOT / "examples/CALLER.LOG"]
             logs += sorted((ROOT / "fuzz/corpus/scan").iterdir())
@@ -79,8 +85,8 @@ def main():
             for kernel in names:
                 for threads in THREADS:
                     runs += 1
-                    before = run(old, log, kernel, threads, scratch / "old")
-                    after = run(new, log, kernel, threads, scratch / "new")
+                    before = run(old, log, kernel, threads, scratch / "old", plain)
+                    after = run(new, log, kernel, threads, scratch / "new", plain)
                     if before != after:
                         differ += 1
                         print(f"differ: {log.name} {kernel} {threads} threads")
