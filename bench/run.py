@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Every speed figure of the README from one run, the commands alternated round by round so that
-a machine's noise falls on all of them alike; each figure is the best of the rounds, as a ratio to
-a floor measured in the same rounds.
+"""Every speed figure of the README from one run, and the table of the speed goals: the commands
+are alternated round by round so that a machine's noise falls on all of them alike, each figure
+is the best of the rounds, and each is a ratio to a floor measured in the same rounds.
 
-    bench/run.py LOG EXAMPLE-LOG WORK-DIR [--rounds N] [--awk]
+    bench/run.py LOG EXAMPLE-LOG WORK-DIR [--rounds N] [--awk] [--flat FLAT-LOG]
 LOG is a large caller log held in the page cache; WORK-DIR holds quorlen.cfg and out/.
 """
 import argparse
@@ -15,7 +15,10 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 QUORLEN = os.path.join(ROOT, "build", "release", "quorlen")
-FLOOR = os.path.join(ROOT, "build", "bench", "bench", "quorlen_floor")
+BENCH = os.path.join(ROOT, "build", "bench", "bench")
+FLOOR = os.path.join(BENCH, "quorlen_floor")
+CAREFUL = os.path.join(BENCH, "quorlen_careful_floor")
+THREADS = (2, 4, 8)
 
 
 def one_core():
@@ -41,6 +44,15 @@ def kernels(work, example):
     return out.rsplit("kernels ", 1)[-1].split()
 
 
+def best(commands, rounds, before_round=lambda: None):
+    times = {name: [] for name in commands}
+    for _ in range(rounds):
+        before_round()
+        for name, run in commands.items():
+            times[name].append(run())
+    return {name: min(values) for name, values in times.items()}
+
+
 def thirty_years(work, example):
     """A history of 11,000 days that end before the example log's first, a log a week, made from
     the example log's first row; and a copy of the example log dated in 2026, after them."""
@@ -60,13 +72,8 @@ def thirty_years(work, example):
         new.write(log.read().replace(b"-94 ", b"-26 "))
 
 
-def best(commands, rounds, before_round=lambda: None):
-    times = {name: [] for name in commands}
-    for _ in range(rounds):
-        before_round()
-        for name, run in commands.items():
-            times[name].append(run())
-    return {name: min(values) for name, values in times.items()}
+def goal_row(what, now, goal, met):
+    print(f"  {what:70}{now:>10}  {goal:>7}  {'met' if met else 'not met'}")
 
 
 def main():
@@ -78,62 +85,60 @@ def main():
     parser.add_argument("--awk", action="store_true")
     parser.add_argument("--flat", help="the log without a line end, for the peak memory")
     args = parser.parse_args()
-    log, work = os.path.abspath(args.log), args.work
+    log, work, example = os.path.abspath(args.log), args.work, os.path.abspath(args.example)
     env = lambda **settings: dict(os.environ, **settings)
     pin = one_core()
+    cores = len(os.sched_getaffinity(0))
+    threads = [t for t in THREADS if t <= cores]
+
+    # The large log: the floors, each kernel on one core, the threads against the parallel floor.
     runs = {
         "read() alone": lambda: timed(pin + ["cat", log], work),
         "floor": lambda: timed(pin + [FLOOR, log], work),
     }
-    names = kernels(work, os.path.abspath(args.example))
+    names = kernels(work, example)
     for kernel in reversed(names):
         runs[kernel] = (lambda k: lambda: timed(
             pin + [QUORLEN, log], work, env(QUORLEN_SCAN_KERNEL=k, QUORLEN_THREADS="1")))(kernel)
-    for threads in (2, 4, 8):
-        if threads <= len(os.sched_getaffinity(0)):
-            runs[f"{threads} threads"] = (lambda t: lambda: timed(
-                [QUORLEN, log], work, env(QUORLEN_THREADS=str(t))))(threads)
+    for t in threads:
+        runs[f"{t} threads"] = (lambda t: lambda: timed(
+            [QUORLEN, log], work, env(QUORLEN_THREADS=str(t))))(t)
+        runs[f"parallel floor, {t}"] = (lambda t: lambda: timed(
+            [FLOOR, "--threads", str(t), log], work))(t)
+    # The screen: quiet, to /dev/null (where no text is made either), and to a file against the
+    # copy floor, which writes the same bytes in 1 MiB blocks.
     screen = os.path.join(work, "screen.txt")
+    copied = os.path.join(work, "copied.txt")
+    one = env(QUORLEN_THREADS="1")
 
-    def to_file():
-        with open(screen, "wb") as out:
-            return timed(pin + [QUORLEN, log], work, env(QUORLEN_THREADS="1"), out)
-    runs["stdout to a file"] = to_file
-
-    # The page cache of a machine like this one may hold little more than the log and the
-    # screen's files, and what is written can push the log out: each round reads it in again.
-    def cache_log():
-        with open(log, "rb") as f:
-            while f.read(1 << 20):
-                pass
-    figures = best(runs, args.rounds, cache_log)
-
-    # The least that writing the same screen bytes costs, to a file and to /dev/null.
-    def copy_to(path):
+    def to(path, command):
         def run():
             with open(path, "wb") as out:
-                return timed(pin + [FLOOR, "--copy", screen], work, out=out)
+                return timed(command, work, one, out)
         return run
-    copied = os.path.join(work, "copied.txt")
-    copies = best({"file": copy_to(copied), "null": copy_to(os.devnull)}, args.rounds)
+    runs["quiet"] = lambda: timed(pin + [QUORLEN, "-q", log], work, one)
+    runs["to /dev/null"] = lambda: timed(pin + [QUORLEN, log], work, one)
+    runs["to a file"] = to(screen, pin + [QUORLEN, log])
+    figures = best(runs, args.rounds, lambda: subprocess.run(["cat", log],
+                                                             stdout=subprocess.DEVNULL))
+    copies = best({"file": to(copied, pin + [FLOOR, "--copy", screen]),
+                   "null": lambda: timed(pin + [FLOOR, "--copy", screen], work)}, args.rounds)
     screen_bytes = os.path.getsize(screen)
     os.remove(screen)
     os.remove(copied)
 
-    small = best({
-        "careful floor": lambda: timed([FLOOR, "--careful", args.example], work),
-        "example": lambda: timed([QUORLEN, args.example], work),
-    }, args.rounds * 6)
-
-    thirty_years(work, os.path.abspath(args.example))
+    # The ordinary night, and a night with a history of thirty years.
+    thirty_years(work, example)
     history = os.path.join(work, "history.csv")
     kept = os.path.join(work, "kept.csv")
 
     def with_history():
         shutil.copyfile(history, kept)
         return timed([QUORLEN, "-q", "--history", kept, "NEW.LOG"], work)
-    nightly = best({
-        "careful floor": lambda: timed([FLOOR, "--careful", "NEW.LOG", history], work),
+    small = best({
+        "careful floor": lambda: timed([CAREFUL, example], work),
+        "example": lambda: timed([QUORLEN, example], work),
+        "careful floor, history": lambda: timed([CAREFUL, "NEW.LOG", history], work),
         "history": with_history,
     }, args.rounds * 6)
 
@@ -141,37 +146,60 @@ def main():
     size = os.path.getsize(log)
     print(f"log: {size / 2**20:.0f} MiB; best of {args.rounds} alternated rounds, one core unless "
           f"threads are named")
-    print(f"{'':28}{'seconds':>9}  {'x the floor':>11}")
+    print(f"{'':30}{'seconds':>9}  {'x the floor':>11}")
     for name, seconds in figures.items():
-        label = "Quorlen, " + name if name in names or "thread" in name else name
+        label = "Quorlen, " + name if name in names or name.endswith("threads") else name
         if name == names[-1]:
-            label += " (the default kernel)"
-        print(f"{label:28}{seconds:9.3f}  {seconds / floor:11.2f}")
-    default = figures[names[-1]]
-    to_file = figures["stdout to a file"]
-    print(f"{'stdout to a file / to /dev/null':40}{to_file / default:.2f}")
-    file_cost = copies["file"] - copies["null"]
-    print(f"  the screen's {screen_bytes / 1e6:.0f} MB: {to_file - default:.3f} s more to a file; "
-          f"the copy floor (1 MiB writes) {file_cost:.3f} s more, so at best "
-          f"{(default + file_cost) / default:.2f}")
-    print(f"example log: Quorlen {small['example'] * 1000:.2f} ms, careful floor "
-          f"{small['careful floor'] * 1000:.2f} ms: "
-          f"{small['example'] / small['careful floor']:.2f} x the careful floor")
-    print(f"a history of 11,000 days (--history, {os.path.getsize(history) / 2**20:.1f} MiB): "
-          f"Quorlen {nightly['history'] * 1000:.2f} ms, careful floor with the history's copy "
-          f"{nightly['careful floor'] * 1000:.2f} ms: "
-          f"{nightly['history'] / nightly['careful floor']:.2f} x; peak memory "
-          f"{peak_kib([QUORLEN, '-q', '--history', kept, 'NEW.LOG'], work) / 1024:.1f} MiB")
-    for threads in ("1", "8"):
-        kib = peak_kib([QUORLEN, log], work, env(QUORLEN_THREADS=threads))
-        print(f"peak memory, {threads} thread(s): {kib / 1024:.1f} MiB")
-        if args.flat:
-            kib = peak_kib([QUORLEN, os.path.abspath(args.flat)], work,
-                           env(QUORLEN_THREADS=threads))
-            print(f"  on the log without a line end (one line): {kib / 1024:.1f} MiB")
+            label += " (default)"
+        print(f"{label:30}{seconds:9.3f}  {seconds / floor:11.2f}")
     if args.awk:
         awk = timed(["mawk", "-f", os.path.join(ROOT, "bench", "scan.awk"), log], work)
         print(f"mawk, the same tests: {awk:.1f} s, {awk / figures[names[-1]]:.0f} x Quorlen")
+
+    kib = {t: peak_kib([QUORLEN, log], work, env(QUORLEN_THREADS=str(t))) for t in (1, 8)}
+    flat = args.flat and {t: peak_kib([QUORLEN, os.path.abspath(args.flat)], work,
+                                      env(QUORLEN_THREADS=str(t))) for t in (1, 8)}
+    history_kib = peak_kib([QUORLEN, "-q", "--history", kept, "NEW.LOG"], work)
+
+    print("\nthe goals:")
+    print(f"  {'':70}{'now':>10}  {'goal':>7}")
+    best_kernel = figures[names[-1]] / floor
+    goal_row(f"best kernel ({names[-1]}), one thread / the memchr floor", f"{best_kernel:.2f}",
+             "<= 1.2", best_kernel <= 1.2)
+    if "sse2" in figures:
+        sse2 = figures["sse2"] / floor
+        goal_row("SSE2 / the memchr floor", f"{sse2:.2f}", "<= 1.5", sse2 <= 1.5)
+    portable = figures["portable"] / floor
+    goal_row("portable / the memchr floor", f"{portable:.2f}", "<= 2.0", portable <= 2.0)
+    if 8 in threads:
+        eight = figures["8 threads"] / floor
+        goal_row("8 threads / the single-core floor", f"{eight:.2f}", "<= 0.2", eight <= 0.2)
+    for t in threads:
+        parallel = figures[f"{t} threads"] / figures[f"parallel floor, {t}"]
+        goal_row(f"{t} threads / {t} threads reading and memchr-ing their parts",
+                 f"{parallel:.2f}", "<= 1.0", parallel <= 1.0)
+    night = small["example"] / small["careful floor"]
+    goal_row(f"the example log / the careful floor in C ({small['example'] * 1000:.2f} ms, "
+             f"{small['careful floor'] * 1000:.2f})", f"{night:.2f}", "<= 1.1", night <= 1.1)
+    quiet = figures["quiet"] / figures["to /dev/null"]
+    goal_row("--quiet / the default run to /dev/null (neither makes a screen)", f"{quiet:.2f}",
+             "<= 0.95", quiet <= 0.95)
+    made = figures["quiet"] / figures["to a file"]
+    goal_row("--quiet / the default run to a file (the screen made and kept)", f"{made:.2f}",
+             "<= 0.95", made <= 0.95)
+    beyond = (figures["to a file"] - figures["to /dev/null"]) / (copies["file"] - copies["null"])
+    goal_row(f"to a file: the cost beyond /dev/null / the copy floor's "
+             f"({screen_bytes / 1e6:.0f} MB)", f"{beyond:.2f}", "<= 1.1", beyond <= 1.1)
+    goal_row("peak RSS, 1 and 8 threads (MiB)", f"{kib[1] / 1024:.1f}, {kib[8] / 1024:.1f}",
+             "<= 16", max(kib.values()) <= 16 * 1024)
+    if flat:
+        print(f"  (on the log without a line end, one line: {flat[1] / 1024:.1f} and "
+              f"{flat[8] / 1024:.1f} MiB)")
+    with_kept = small["history"] / small["careful floor, history"]
+    print(f"a history of 11,000 days ({os.path.getsize(history) / 2**20:.1f} MiB): Quorlen "
+          f"{small['history'] * 1000:.2f} ms, the careful floor with the history's copy "
+          f"{small['careful floor, history'] * 1000:.2f} ms: {with_kept:.2f} x; peak memory "
+          f"{history_kib / 1024:.1f} MiB")
 
 
 if __name__ == "__main__":

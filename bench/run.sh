@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures, in one run and on a 1 GiB caller log held in the page cache, everything the README's
-# speed table shows: the floor (1 MiB reads plus memchr for each CR), Quorlen with every kernel on
-# one core, on 2, 4 and 8 threads, standard output to a file against /dev/null, the example log
-# against the careful floor (read, find each line end, put two small files in place durably), and
-# the peak memory; with the full run also a plain single-pass awk script doing the same tests.
+# speed table shows and the table of the speed goals: the floor (1 MiB reads plus memchr for each
+# CR), Quorlen with every kernel on one core, on 2, 4 and 8 threads against the parallel floor
+# (as many threads reading and memchr-ing their parts), quiet and with standard output to
+# /dev/null and to a file against the copy floor, the example log against the careful floor in C
+# (read, find each line end, put two small files in place durably), a history of thirty years,
+# and the peak memory; with the full run also a plain single-pass awk script doing the same tests.
 #   bench/run.sh [--quick]   (--quick: a 256 MiB log, three rounds, and no awk run)
 set -euo pipefail
 cd "$(dirname "$0")/.."

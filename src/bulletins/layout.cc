@@ -1,5 +1,7 @@
 #include "bulletins/layout.h"
 
+#include <algorithm>
+
 namespace quorlen::piece {
 
 namespace {
@@ -15,22 +17,25 @@ constexpr BoxCharacter kBoxCharacters[] = {
 
 }  // namespace
 
+// The layout's texts are ASCII but for their box characters, each three bytes from 0xE2 on: the
+// ASCII between them is copied as it stands.
 std::string Text(std::string_view text) {
   std::string bytes;
-  while (!text.empty()) {
-    bool box = false;
+  bytes.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lead = std::min(text.find('\xE2', at), text.size());
+    bytes.append(text, at, lead - at);
+    if (lead == text.size()) break;
+    at = lead + 1;
+    char cp437 = '\xE2';
     for (const BoxCharacter& character : kBoxCharacters) {
-      if (text.starts_with(character.utf8)) {
-        bytes += character.cp437;
-        text.remove_prefix(character.utf8.size());
-        box = true;
+      if (text.substr(lead).starts_with(character.utf8)) {
+        cp437 = character.cp437;
+        at = lead + character.utf8.size();
         break;
       }
     }
-    if (!box) {
-      bytes += text.front();
-      text.remove_prefix(1);
-    }
+    bytes += cp437;
   }
   return bytes;
 }

@@ -144,6 +144,8 @@ ConsoleSetting ChooseConsole(Host& host, bool quiet) {
   ConsoleSetting setting;
   // A dumb terminal cannot place the cursor: it gets the screen as plain lines.
   setting.terminal = !quiet && output.terminal && host.Environment("TERM") != "dumb";
+  // Quiet, or to the null device, the screen's text would go nowhere: none is made.
+  setting.silent = quiet || output.discarded;
   if (setting.terminal) {
     setting.utf8 = output.utf8;
     setting.colour = host.Environment("NO_COLOR").empty();

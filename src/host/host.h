@@ -14,6 +14,7 @@ namespace quorlen {
 // What standard output is: a terminal the screen can be drawn on, and how, or plain text.
 struct TerminalInfo {
   bool terminal = false;
+  bool discarded = false;  // the null device, which keeps nothing written to it
   bool utf8 = true;
   int rows = 25;
   int columns = 80;

@@ -1,7 +1,7 @@
 #include "host/temporary_name.h"
 
 #include <chrono>
-#include <random>
+#include <cstdint>
 
 namespace quorlen {
 
@@ -17,16 +17,31 @@ bool AllOf(std::string_view text, std::string_view allowed) {
   return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
 }
 
+// SplitMix64: the letters need only differ between the names a run makes and those of the runs
+// beside it, whose names an exclusive create turns away anyway.
+std::uint64_t NextRandom(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  return z ^ (z >> 31);
+}
+
 }  // namespace
 
 std::string TemporaryName(const std::string& prefix) {
-  // Seeded by the system's entropy and the clock, so that two runs started together differ.
-  static std::mt19937 random(
-      std::random_device{}() ^
-      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  // Seeded by the clock, the process and where its stack lies, so that two runs started together
+  // differ; the system's entropy source would cost more than every name it made.
+  static std::uint64_t state = [] {
+    const int here = 0;
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           static_cast<std::uint64_t>(ThisProcess()) << 32 ^
+           static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&here));
+  }();
   static const std::string machine = ThisMachine();
   std::string name = prefix + machine + "-" + std::to_string(ThisProcess()) + "-";
-  for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[random() % kLetters.size()];
+  for (std::size_t i = 0; i < kRandomLetters; ++i) {
+    name += kLetters[NextRandom(state) % kLetters.size()];
+  }
   return name;
 }
 

@@ -72,15 +72,17 @@ void Console::BeginRepeatable() {
 
 void Console::Repeat(std::uint64_t times) {
   recording_ = false;
-  if (!setting_.terminal && !recorded_.empty()) AppendRepeated(recorded_, times);
+  if (!setting_.terminal && !setting_.silent && !recorded_.empty()) {
+    AppendRepeated(recorded_, times);
+  }
 }
 
 void Console::OnText(std::string_view text) {
-  if (!setting_.terminal) Append(text);
+  if (!setting_.terminal && !setting_.silent) Append(text);
 }
 
 void Console::OnLineEnd() {
-  if (!setting_.terminal) Append("\r\n");
+  if (!setting_.terminal && !setting_.silent) Append("\r\n");
 }
 
 void Console::Append(std::string_view bytes) {

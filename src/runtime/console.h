@@ -15,6 +15,7 @@ namespace quorlen {
 // drawn on a terminal with control sequences.
 struct ConsoleSetting {
   bool terminal = false;
+  bool silent = false;  // nothing is shown, so no text is made
   bool utf8 = true;
   bool colour = true;  // false: the terminal is drawn without colour attributes
   int rows = 25;

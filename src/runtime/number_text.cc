@@ -1,5 +1,6 @@
 #include "runtime/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,19 @@ namespace quorlen {
 namespace {
 
 // A float's exact decimal expansion ends within 112 significant digits, so printing this many
-// digits is exact and the eighth digit is never disturbed by rounding in printf.
+// digits is exact and the eighth digit is never disturbed by rounding.
 constexpr int kExactDigits = 120;
+// Printing this many is enough, and far quicker, unless a carry of its rounding can have reached
+// the eighth digit: then the digits after the eighth read all nines or all zeros.
+constexpr int kEnoughDigits = 24;
+
+// The value's first significant digits as printf's "%.*e" gives them: "d.ddd...e+XX".
+std::string ScientificDigits(double value, int digits) {
+  char text[kExactDigits + 16];
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits - 1).ptr;
+  return std::string(text, end);
+}
 
 // Raises the digit string by one unit in its last place; "999" becomes "1000".
 void Increment(std::string& digits) {
@@ -44,13 +56,16 @@ DecimalDigits SignificantDigits(float value) {
   // Single-precision arithmetic here raises an error before it makes either.
   if (std::isinf(value) || std::isnan(value)) RaiseError(kOverflow, "a number beyond the range");
   d.negative = std::signbit(value);
-  char exact[kExactDigits + 16];
-  std::snprintf(exact, sizeof exact, "%.*e", kExactDigits - 1,
-                std::fabs(static_cast<double>(value)));
-  // exact = "d.ddddd...e+XX"
+  const double magnitude = std::fabs(static_cast<double>(value));
+  std::string exact = ScientificDigits(magnitude, kEnoughDigits);
+  const std::string_view after_eighth = std::string_view(exact).substr(9, kEnoughDigits - 8);
+  if (after_eighth.find_first_not_of('9') == std::string_view::npos ||
+      after_eighth.find_first_not_of('0') == std::string_view::npos) {
+    exact = ScientificDigits(magnitude, kExactDigits);
+  }
   std::string eight{exact[0]};
-  eight.append(exact + 2, 7);
-  int power = std::atoi(std::strchr(exact, 'e') + 1);
+  eight.append(exact, 2, 7);
+  int power = std::atoi(exact.c_str() + exact.find('e') + 1);
   const bool round_up = eight[7] >= '5';
   d.digits = eight.substr(0, 7);
   if (round_up) {

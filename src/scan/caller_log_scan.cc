@@ -6,6 +6,7 @@
 #include <new>
 
 #include "analysis/scan_log_line.h"
+#include "base/ascii.h"
 #include "scan/processor.h"
 
 namespace quorlen {
@@ -27,9 +28,6 @@ constexpr std::size_t kStripBlocks = 64;
 constexpr std::size_t kMaskCount = kStripBlocks + 1;
 // Fills the bytes before the log and after its end: it begins no phrase and ends no line.
 constexpr char kFiller = static_cast<char>(0xff);
-// The hours of the two-byte hour texts are kept as the hour plus 2 (-1, no hour, as 1), so that
-// the table starts as zeros, unknown, without a loop to fill it.
-constexpr int kKeptHourBias = 2;
 
 // A portable x86-64 build has no popcount instruction, and the library call costs more than this.
 template <bool kPopcount>
@@ -51,24 +49,37 @@ std::size_t BlocksFor(std::size_t bytes) { return (bytes + kBlockBytes - 1) / kB
 }  // namespace
 
 const ScanTables& ScanTables::Standard() {
-  static const ScanTables tables(kPhrases);
+  static const ScanTables tables(StandardFingerprints(), kPhrases);
   return tables;
 }
 
-CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress,
-                             const CandidateKernel& kernel, const ScanTables& tables)
-    : stats_(stats),
-      progress_(progress),
-      kernel_(kernel),
-      tables_(tables),
-      buffer_(static_cast<char*>(::operator new(kBufferBytes, kPage))),
+ScanMemory::ScanMemory()
+    : buffer_(static_cast<char*>(::operator new(kBufferBytes, kPage))),
       masks_(new BlockMasks[kMaskCount]),
       line_ends_(new std::uint64_t[kStripBlocks + 1]),
       lines_before_(new std::uint32_t[kStripBlocks + 1]),
       found_(new std::uint16_t[kStripBlocks * kBlockBytes + 4]),
       phrase_of_(new std::uint8_t[kStripBlocks * kBlockBytes]),
-      records_(new Record[kStripBlocks * kBlockBytes + 2]),
-      hours_(new std::int8_t[65536]()) {
+      records_(new CallerLogScan::Record[kStripBlocks * kBlockBytes + 2]) {}
+
+ScanMemory::~ScanMemory() { ::operator delete(buffer_, kPage); }
+
+CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress,
+                             const CandidateKernel& kernel, const ScanTables& tables,
+                             ScanMemory* memory)
+    : stats_(stats),
+      progress_(progress),
+      kernel_(kernel),
+      tables_(tables),
+      own_memory_(memory == nullptr ? std::make_unique<ScanMemory>() : nullptr),
+      memory_(memory == nullptr ? *own_memory_ : *memory),
+      buffer_(memory_.buffer_),
+      masks_(memory_.masks_.get()),
+      line_ends_(memory_.line_ends_.get()),
+      lines_before_(memory_.lines_before_.get()),
+      found_(memory_.found_.get()),
+      phrase_of_(memory_.phrase_of_.get()),
+      records_(memory_.records_.get()) {
   for (const Phrase& phrase : tables_.index.phrases()) counter_of_.push_back(phrase.counter);
   // and none, which is counted too, so that judging a candidate needs no branch
   phrase_counts_.assign(counter_of_.size() + 1, PhraseCount{kNoLine, 0});
@@ -82,7 +93,7 @@ CallerLogScan::CallerLogScan(CallStats& stats, ScanProgress& progress,
   carry_cr_ = 0;
 }
 
-CallerLogScan::~CallerLogScan() { ::operator delete(buffer_, kPage); }
+CallerLogScan::~CallerLogScan() = default;
 
 std::span<char> CallerLogScan::Space() {
   return {buffer_ + size_, kReadOffset + kCapacity - size_};
@@ -184,7 +195,7 @@ std::size_t CallerLogScan::BlocksAvailable(bool all) const {
 // first block was the block after the strip before, so its rare bytes were rewritten then.)
 void CallerLogScan::FindMasks(std::size_t from, std::size_t wanted) {
   std::size_t blocks = std::min(wanted, BlocksFor(size_ - from));
-  kernel_.find(tables_.fingerprints, buffer_ + from, blocks, masks_.get());
+  kernel_.find(tables_.fingerprints, buffer_ + from, blocks, masks_);
   for (std::size_t b = 0; b < blocks; ++b) {
     if (masks_[b].rare == 0) continue;
     const std::size_t start =
@@ -196,7 +207,7 @@ void CallerLogScan::FindMasks(std::size_t from, std::size_t wanted) {
     blocks = std::min(wanted, BlocksFor(size_ - from));
     if (blocks > again) {
       kernel_.find(tables_.fingerprints, buffer_ + from + again * kBlockBytes, blocks - again,
-                   masks_.get() + again);
+                   masks_ + again);
     }
     break;
   }
@@ -227,7 +238,12 @@ void CallerLogScan::CountDaysInto(LogDays* days) {
     }
     most = std::max(most, beginning);
   }
-  counted_.reset(new Counted[(kStripBlocks * kBlockBytes + 4) * most]);
+  const std::size_t room = (kStripBlocks * kBlockBytes + 4) * most;
+  if (memory_.counted_room_ < room) {
+    memory_.counted_.reset(new Counted[room]);
+    memory_.counted_room_ = room;
+  }
+  counted_ = memory_.counted_.get();
 }
 
 // The same loop for processors with the instructions that count and find bits.
@@ -368,8 +384,8 @@ template <bool kPopcount, bool kDays>
   const PhraseIndex::Lookup index = tables_.index.lookup();
   const int several = tables_.index.several();
   const char* const strip = buffer_ + from;
-  std::uint8_t* const phrase_of = phrase_of_.get();
-  const std::uint16_t* const positions = found_.get();
+  std::uint8_t* const phrase_of = phrase_of_;
+  const std::uint16_t* const positions = found_;
   bool any_several = false;
   for (std::size_t k = 0; k < found; ++k) {
     const int phrase = index.PhraseAt(strip + positions[k]);
@@ -378,9 +394,9 @@ template <bool kPopcount, bool kDays>
   }
   const std::uint64_t first_line = lines_ended_;
   PhraseCount* const phrase_counts = phrase_counts_.data();
-  const std::uint64_t* const line_ends = line_ends_.get() + 1;
-  const std::uint32_t* const lines_before = lines_before_.get();
-  Record* const record_lines = records_.get();
+  const std::uint64_t* const line_ends = line_ends_ + 1;
+  const std::uint32_t* const lines_before = lines_before_;
+  Record* const record_lines = records_;
   const int marker = tables_.index.marker();
   const auto count = [&](int phrase, std::uint16_t position) {
     const std::size_t block = position / kBlockBytes;
@@ -488,14 +504,13 @@ bool CallerLogScan::SameDate(std::string_view date) const {
   return std::memcmp(date.data(), end_date_, date.size()) == 0;
 }
 
-// Hours are read as numbers, which is slow; there are only 65536 two-byte hour texts.
+// Nearly every hour is two digits, read at once; any other text as the line rule reads it.
 int CallerLogScan::HourOf(std::string_view hour_text) {
-  if (hour_text.size() != 2) return HourOfDay(hour_text);
-  const std::size_t key =
-      static_cast<unsigned char>(hour_text[0]) * 256u + static_cast<unsigned char>(hour_text[1]);
-  if (hours_[key] == 0)
-    hours_[key] = static_cast<std::int8_t>(HourOfDay(hour_text) + kKeptHourBias);
-  return hours_[key] - kKeptHourBias;
+  if (hour_text.size() == 2 && IsDigit(hour_text[0]) && IsDigit(hour_text[1])) {
+    const int hour = (hour_text[0] - '0') * 10 + (hour_text[1] - '0');
+    return hour < 24 ? hour : -1;
+  }
+  return HourOfDay(hour_text);
 }
 
 void CallerLogScan::ShowLinesBefore(std::uint64_t line) {

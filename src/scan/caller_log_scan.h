@@ -21,13 +21,24 @@ namespace quorlen {
 
 // The phrase table as the fast scan uses it: the kernels' fingerprints and the index that confirms
 // their candidates, both derived from the table.
-struct ScanTables {
-  explicit ScanTables(std::span<const Phrase> phrases) : fingerprints(phrases), index(phrases) {}
+class ScanTables {
+ public:
+  explicit ScanTables(std::span<const Phrase> phrases)
+      : own_(std::make_unique<Fingerprints>(phrases)), fingerprints(*own_), index(phrases) {}
+  // The standard table's, whose fingerprints were made when compiling.
   static const ScanTables& Standard();
 
-  Fingerprints fingerprints;
+ private:
+  ScanTables(const Fingerprints& made, std::span<const Phrase> phrases)
+      : fingerprints(made), index(phrases) {}
+  std::unique_ptr<Fingerprints> own_;
+
+ public:
+  const Fingerprints& fingerprints;
   PhraseIndex index;
 };
+
+class ScanMemory;
 
 // The words of the scan, each with one meaning:
 //   read       the bytes that one read of the log hands over, of any size
@@ -49,9 +60,10 @@ struct ScanTables {
 // end. Only a stretch with a rare byte is rewritten by the careful path.
 class CallerLogScan {
  public:
+  // The scan works in memory of its own, or in `memory` where it is given.
   CallerLogScan(CallStats& stats, ScanProgress& progress,
                 const CandidateKernel& kernel = FastestKernel(),
-                const ScanTables& tables = ScanTables::Standard());
+                const ScanTables& tables = ScanTables::Standard(), ScanMemory* memory = nullptr);
   ~CallerLogScan();
   CallerLogScan(const CallerLogScan&) = delete;
   CallerLogScan& operator=(const CallerLogScan&) = delete;
@@ -106,7 +118,7 @@ class CallerLogScan {
                               std::uint64_t line_ends_before, int at) const;
   void ShowLinesBefore(std::uint64_t line);
   bool SameDate(std::string_view date) const;
-  int HourOf(std::string_view hour_text);
+  static int HourOf(std::string_view hour_text);
 
   CallStats& stats_;
   ScanProgress& progress_;
@@ -114,20 +126,23 @@ class CallerLogScan {
   const ScanTables& tables_;
   std::vector<Counter> counter_of_;  // the counter of each phrase of the index
   LogNormalizer normalizer_;
+  std::unique_ptr<ScanMemory> own_memory_;
+  ScanMemory& memory_;
+  // Its places, where the scan works.
   char* buffer_;
-  std::unique_ptr<BlockMasks[]> masks_;
+  BlockMasks* masks_;
   // The strip's line ends, a word for each block after the word of the block before the strip.
-  std::unique_ptr<std::uint64_t[]> line_ends_;
+  std::uint64_t* line_ends_;
   // The lines that end in the strip before each block, and in all of it after the last.
-  std::unique_ptr<std::uint32_t[]> lines_before_;
-  std::unique_ptr<std::uint16_t[]> found_;     // the positions of the strip's candidates
-  std::unique_ptr<std::uint8_t[]> phrase_of_;  // the phrase at each candidate, as PhraseAt tells
+  std::uint32_t* lines_before_;
+  std::uint16_t* found_;     // the positions of the strip's candidates
+  std::uint8_t* phrase_of_;  // the phrase at each candidate, as PhraseAt tells
   // The strip's lines that hold a record, from its first line, and the block of the marker.
   struct Record {
     std::uint32_t line;
     std::uint32_t block;
   };
-  std::unique_ptr<Record[]> records_;
+  Record* records_;
   std::size_t scan_from_;  // the first byte not yet scanned
   std::size_t size_;       // the end of the bytes in the buffer
   bool raw_ended_with_cr_ = false;
@@ -145,7 +160,6 @@ class CallerLogScan {
   std::array<std::uint64_t, 24> hour_counts_{};
   char end_date_[8] = {};
   std::size_t end_date_size_ = 0;
-  std::unique_ptr<std::int8_t[]> hours_;  // the hour of each two-byte hour text, once known
   // The days, where they are counted: each line the strip counted a phrase in, and the days of the
   // records taken in it.
   LogDays* days_ = nullptr;
@@ -153,7 +167,7 @@ class CallerLogScan {
     std::uint32_t line;  // from the strip's first line
     std::uint32_t phrase;
   };
-  std::unique_ptr<Counted[]> counted_;
+  Counted* counted_ = nullptr;
   std::size_t counted_size_ = 0;
   std::vector<std::uint64_t> lines_before_strip_;  // each phrase's lines before the strip
   struct RecordDay {
@@ -161,6 +175,29 @@ class CallerLogScan {
     std::size_t day;
   };
   std::vector<RecordDay> record_days_;
+  friend class ScanMemory;
+};
+
+// The memory a scan works in. A thread that scans several parts of a log keeps one for them all:
+// fresh memory for each part would be faulted in again, each time, in a sixth of a millisecond.
+class ScanMemory {
+ public:
+  ScanMemory();
+  ~ScanMemory();
+  ScanMemory(const ScanMemory&) = delete;
+  ScanMemory& operator=(const ScanMemory&) = delete;
+
+ private:
+  friend class CallerLogScan;
+  char* buffer_;
+  std::unique_ptr<BlockMasks[]> masks_;
+  std::unique_ptr<std::uint64_t[]> line_ends_;
+  std::unique_ptr<std::uint32_t[]> lines_before_;
+  std::unique_ptr<std::uint16_t[]> found_;
+  std::unique_ptr<std::uint8_t[]> phrase_of_;
+  std::unique_ptr<CallerLogScan::Record[]> records_;
+  std::unique_ptr<CallerLogScan::Counted[]> counted_;  // made where days are counted
+  std::size_t counted_room_ = 0;
 };
 
 }  // namespace quorlen

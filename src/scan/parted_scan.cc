@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -60,8 +61,9 @@ struct Part {
 // or nowhere (-1) where there is none, and the part before goes on: looking for the cuts reads
 // little even of a log whose lines are longer than its parts.
 std::int64_t CutAfterLineFeed(std::int64_t at, std::int64_t until, const ReadAtFunction& read_at) {
-  std::vector<char> window(64 * 1024);
-  while (at < until) {
+  // A line is rarely longer than the first window; the windows after it are larger.
+  std::vector<char> window(4096);
+  for (; at < until; window.resize(std::min<std::size_t>(window.size() * 4, 64 * 1024))) {
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(until - at, static_cast<std::int64_t>(window.size())));
     const std::size_t got = read_at(window.data(), wanted, at);
@@ -95,9 +97,10 @@ std::vector<Part> CutIntoParts(std::int64_t size, int parts, const ReadAtFunctio
 }
 
 void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& kernel,
-              const ScanTables& tables, const std::atomic<bool>& stop, bool days) {
+              const ScanTables& tables, const std::atomic<bool>& stop, bool days,
+              ScanMemory* memory = nullptr) {
   try {
-    CallerLogScan scan(part.stats, part.progress, kernel, tables);
+    CallerLogScan scan(part.stats, part.progress, kernel, tables, memory);
     if (days) scan.CountDaysInto(&part.days);
     std::int64_t at = part.begin;
     scan.ScanReads([&](std::span<char> space) -> std::size_t {
@@ -232,8 +235,17 @@ void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_
     try {
       workers.emplace_back([&queue, &read_at, &kernel, &tables, days = taken.days()] {
         const GiveWayWhenMemoryRunsOut give_way;
+        // Each part after the first is scanned in the memory the first was.
+        std::unique_ptr<ScanMemory> memory;
         while (Part* part = queue.Take()) {
-          ScanPart(*part, read_at, kernel, tables, queue.stopping(), days);
+          try {
+            if (!memory) memory = std::make_unique<ScanMemory>();
+          } catch (...) {
+            part->failure = std::current_exception();
+            queue.Done(*part);
+            continue;
+          }
+          ScanPart(*part, read_at, kernel, tables, queue.stopping(), days, memory.get());
           queue.Done(*part);
         }
       });

@@ -324,5 +324,18 @@ TEST(CallerLogScan, ByteTwentySixEndsTheData) {
   EXPECT_EQ(result.events, "reading '' x2|");
 }
 
+// The standard table's fingerprints, made when compiling, are those a run would derive.
+TEST(Fingerprints, StandardOnesAreWhatTheTableDerives) {
+  const Fingerprints derived(kPhrases);
+  const Fingerprints& standard = StandardFingerprints();
+  EXPECT_EQ(standard.low, derived.low);
+  EXPECT_EQ(standard.high, derived.high);
+  EXPECT_EQ(standard.byte_buckets, derived.byte_buckets);
+  EXPECT_EQ(standard.stride, derived.stride);
+  EXPECT_EQ(standard.gram_mask, derived.gram_mask);
+  EXPECT_EQ(standard.gram_starts, derived.gram_starts);
+  EXPECT_EQ(&ScanTables::Standard().fingerprints, &standard);
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -8,6 +8,7 @@
 #endif
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,7 +67,12 @@ class PosixHost : public Host {
   TerminalInfo StandardOutput() override {
     TerminalInfo info;
     info.terminal = isatty(STDOUT_FILENO) == 1;
-    if (!info.terminal) return info;
+    if (!info.terminal) {
+      struct stat out, null;
+      info.discarded = fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) &&
+                       stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev;
+      return info;
+    }
     info.utf8 = LocaleShowsUtf8();
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {

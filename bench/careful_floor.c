@@ -1,0 +1,87 @@
+/* The floor of a whole ordinary run, in C so that no library's start-up is in it: the log read in
+ * 1 MiB blocks and its CR bytes counted with memchr, then two files of about a bulletin's size put
+ * in place durably in out/ (written, flushed, renamed over the old ones, the directory flushed),
+ * the least that a careful program does on a night's log. Given a history file too, that file is
+ * read and a copy of it put in place beside them, the least a run that keeps a history does.
+ *   quorlen_careful_floor LOG [HISTORY] */
+#define _POSIX_C_SOURCE 200809L
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+enum { kBlock = 1 << 20 };
+static char buffer[kBlock];
+
+static long long CountLines(int fd) {
+  long long lines = 0;
+  for (ssize_t got; (got = read(fd, buffer, kBlock)) > 0;) {
+    const char* p = buffer;
+    const char* end = buffer + got;
+    while ((p = memchr(p, '\r', (size_t)(end - p))) != NULL) {
+      ++lines;
+      ++p;
+    }
+  }
+  return lines;
+}
+
+static int PutInPlace(const char* path, const char* bytes, size_t size) {
+  char temporary[256];
+  snprintf(temporary, sizeof temporary, "%s.new", path);
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  const int written = write(fd, bytes, size) == (ssize_t)size;
+  const int synced = fsync(fd) == 0;
+  close(fd);
+  return written && synced && rename(temporary, path) == 0;
+}
+
+/* The history's bytes, in memory of their own. */
+static char* ReadHistory(const char* path, size_t* size) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  size_t room = kBlock;
+  char* bytes = malloc(room);
+  *size = 0;
+  for (ssize_t got; fd >= 0 && bytes && (got = read(fd, bytes + *size, room - *size)) > 0;) {
+    *size += (size_t)got;
+    if (*size == room) bytes = realloc(bytes, room *= 2);
+  }
+  if (fd >= 0) close(fd);
+  return bytes;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    fputs("usage: quorlen_careful_floor LOG [HISTORY]\n", stderr);
+    return 2;
+  }
+  const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    perror(argv[1]);
+    return 1;
+  }
+  const long long lines = CountLines(fd);
+  close(fd);
+  char bulletin[2600];
+  memset(bulletin, ' ', sizeof bulletin);
+  snprintf(bulletin, 32, "%lld", lines);
+  size_t history_size = 0;
+  char* history = argc == 3 ? ReadHistory(argv[2], &history_size) : NULL;
+  if (!PutInPlace("out/FLOOR.TXT", bulletin, sizeof bulletin) ||
+      !PutInPlace("out/FLOOR.ANS", bulletin, sizeof bulletin) ||
+      (history != NULL && !PutInPlace("out/FLOOR.CSV", history, history_size))) {
+    perror("out");
+    return 1;
+  }
+  free(history);
+  const int directory = open("out", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0 || fsync(directory) != 0) {
+    perror("out");
+    return 1;
+  }
+  close(directory);
+  printf("%lld\n", lines);
+  return 0;
+}
