@@ -15,9 +15,9 @@ namespace {
 struct Leaf {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
 };
-Leaf AskLeaf(unsigned leaf, unsigned subleaf = 0) {
+Leaf AskLeaf(unsigned leaf, unsigned highest) {
   Leaf r;
-  if (__get_cpuid_count(leaf, subleaf, &r.eax, &r.ebx, &r.ecx, &r.edx) == 0) return {};
+  if (leaf <= highest) __cpuid_count(leaf, 0, r.eax, r.ebx, r.ecx, r.edx);
   return r;
 }
 
@@ -38,9 +38,9 @@ const ProcessorFeatures& ThisProcessor() {
   static const ProcessorFeatures features = [] {
     ProcessorFeatures asked;
 #if defined(QUORLEN_X86)
-    const Leaf basic = AskLeaf(1);
-    const Leaf extended = AskLeaf(7);
-    const Leaf more = AskLeaf(0x80000001);
+    const unsigned highest = __get_cpuid_max(0, nullptr);
+    const Leaf basic = AskLeaf(1, highest);
+    const Leaf extended = AskLeaf(7, highest);
     const bool saved = Bit(basic.ecx, 27);  // OSXSAVE: XCR0 can be read
     const unsigned long long state = saved ? SavedState() : 0;
     const bool vector_state = (state & 0x6) == 0x6;  // SSE and AVX registers
@@ -49,10 +49,9 @@ const ProcessorFeatures& ThisProcessor() {
     asked.avx2 = vector_state && Bit(basic.ecx, 28) && Bit(extended.ebx, 5);
     asked.avx512 = wide_state && Bit(extended.ebx, 16) && Bit(extended.ebx, 30);
     asked.avx512_vbmi = asked.avx512 && Bit(extended.ecx, 1);
-    // POPCNT, BMI1, BMI2 and LZCNT (ABM).
-    asked.bit_instructions =
-        kBuiltWithBitInstructions ||
-        (Bit(basic.ecx, 23) && Bit(extended.ebx, 3) && Bit(extended.ebx, 8) && Bit(more.ecx, 5));
+    // POPCNT, BMI1 and BMI2.
+    asked.bit_instructions = kBuiltWithBitInstructions ||
+                             (Bit(basic.ecx, 23) && Bit(extended.ebx, 3) && Bit(extended.ebx, 8));
 #endif
     return asked;
   }();

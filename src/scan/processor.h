@@ -34,11 +34,11 @@
 
 namespace quorlen {
 
-// The instructions that count and find the bits of a word (popcnt, bmi, bmi2, lzcnt): a portable
-// x86-64 build cannot assume them.
+// The instructions that count and find the bits of a word (popcnt, bmi, bmi2): a portable x86-64
+// build cannot assume them.
 #if defined(QUORLEN_X86) && !defined(__POPCNT__)
 inline constexpr bool kBuiltWithBitInstructions = false;
-#define QUORLEN_BIT_INSTRUCTIONS "popcnt,bmi,bmi2,lzcnt"
+#define QUORLEN_BIT_INSTRUCTIONS "popcnt,bmi,bmi2"
 #else
 inline constexpr bool kBuiltWithBitInstructions = true;
 #endif

@@ -157,12 +157,11 @@ class PosixFilePrimitives : public FilePrimitives {
   Target Inspect(const std::string& path) override { return Follow(path, true); }
 
   FileIdentity Identify(const std::string& path) override {
-    const Target target = Follow(path, false);
+    struct stat st;
+    const Target target = Follow(path, false, &st);
     FileIdentity identity;
     if (target.kind != Kind::kRegular && target.kind != Kind::kMissing) return identity;
-    struct stat st;
-    if (target.kind == Kind::kRegular &&
-        Retrying([&] { return stat(target.path.c_str(), &st); }) == 0) {
+    if (target.kind == Kind::kRegular) {
       identity.file = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     }
     char directory[PATH_MAX];
@@ -272,10 +271,12 @@ class PosixFilePrimitives : public FilePrimitives {
  private:
   // Where the path finally leads, links followed as the kernel would follow them. `guarded`,
   // what a neighbour could have planted is refused before it is followed or written.
-  static Target Follow(const std::string& path, bool guarded) {
+  // `found`, where given, gets what the file at the end of the links is.
+  static Target Follow(const std::string& path, bool guarded, struct stat* found = nullptr) {
     Target target{path, Kind::kMissing};
+    struct stat own;
+    struct stat& st = found != nullptr ? *found : own;
     for (int links = 0; links <= kMaxLinks; ++links) {
-      struct stat st;
       if (Retrying([&] { return lstat(target.path.c_str(), &st); }) != 0) {
         if (errno != ENOENT) RaisePathError(target.path, true, errno, path);
         if (!IsDirectory(DirectoryOf(target.path))) RaiseHostError(kPathNotFound, path, ENOENT);
