@@ -252,7 +252,11 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
   const std::string usage =
       "Usage: quorlen [-q] [--html PAGE] [--json FILE] [--history FILE] CALLER.LOG\n";
   const std::string refused = "quorlen: Bad file name or number (error 52): ";
+#if defined(_WIN32)
+  const std::string help = "; try quorlen /?\n";
+#else
   const std::string help = "; try `quorlen --help`\n";
+#endif
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -287,7 +291,14 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
     EXPECT_EQ(run.out.empty(), c.out_start.empty());
     EXPECT_EQ(run.err.empty(), c.err_start.empty());
   }
+#if defined(_WIN32)
+  // Windows' own way to ask, and its own documents and statuses.
+  EXPECT_EQ(Run({"/?"}).out, Run({"--help"}).out);
+  EXPECT_NE(Run({"--help"}).out.find("More in README.TXT."), std::string::npos);
+  EXPECT_NE(Run({"--help"}).out.find("0xC000013A"), std::string::npos);
+#else
   EXPECT_NE(Run({"--help"}).out.find("man quorlen"), std::string::npos);
+#endif
   EXPECT_EQ(ListDirectory(dir_.path()), "");
 }
 
