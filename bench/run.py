@@ -72,6 +72,39 @@ def thirty_years(work, example):
         new.write(log.read().replace(b"-94 ", b"-26 "))
 
 
+def at_once(command, cores, work, env=None):
+    """The time until the last of `cores` copies of a command, each pinned to a core of its own and
+    all started together, has ended."""
+    start = time.perf_counter()
+    runs = [subprocess.Popen(["taskset", "-c", str(core)] + command, cwd=work, env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for core in cores]
+    for run in runs:
+        run.wait()
+    return time.perf_counter() - start
+
+
+def side_by_side(log, work, threads, rounds):
+    """How much slower a one-thread run on an Nth of the log gets when N of them run at once, each
+    on a core of its own and sharing nothing but the machine, for Quorlen and for the floor: what
+    the machine itself takes from N threads before any of the program's threading."""
+    part = os.path.join(work, "part.log")
+    with open(log, "rb") as whole, open(part, "wb") as out:
+        out.write(whole.read(os.path.getsize(log) // threads))
+    cores = sorted(os.sched_getaffinity(0))[-threads:]
+    one = dict(os.environ, QUORLEN_THREADS="1")
+    figures = best({
+        "quorlen alone": lambda: timed(["taskset", "-c", str(cores[0]), QUORLEN, "-q", part],
+                                       work, one),
+        "quorlen at once": lambda: at_once([QUORLEN, "-q", part], cores, work, one),
+        "floor alone": lambda: timed(["taskset", "-c", str(cores[0]), FLOOR, part], work),
+        "floor at once": lambda: at_once([FLOOR, part], cores, work),
+    }, rounds)
+    os.remove(part)
+    return (figures["quorlen at once"] / figures["quorlen alone"],
+            figures["floor at once"] / figures["floor alone"])
+
+
 def goal_row(what, now, goal, met):
     print(f"  {what:70}{now:>10}  {goal:>7}  {'met' if met else 'not met'}")
 
@@ -155,6 +188,11 @@ def main():
     if args.awk:
         awk = timed(["mawk", "-f", os.path.join(ROOT, "bench", "scan.awk"), log], work)
         print(f"mawk, the same tests: {awk:.1f} s, {awk / figures[names[-1]]:.0f} x Quorlen")
+
+    if 8 in threads:
+        slower, floor_slower = side_by_side(log, work, 8, args.rounds)
+        print(f"8 one-thread runs at once, each on a core of its own and an eighth of the log: "
+              f"Quorlen {slower:.2f} x its time alone, the floor {floor_slower:.2f} x")
 
     kib = {t: peak_kib([QUORLEN, log], work, env(QUORLEN_THREADS=str(t))) for t in (1, 8)}
     flat = args.flat and {t: peak_kib([QUORLEN, os.path.abspath(args.flat)], work,
