@@ -63,10 +63,15 @@ else()
     # The cross libraries are not in dpkg's database; a static program needs none of them.
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUORLEN_DEB_ARCHITECTURE})
   endif()
-  if(QUORLEN_STATIC)
+  if(QUORLEN_STATIC OR QUORLEN_STATIC_PIE)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-    install(FILES docs/debian/static.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-            RENAME quorlen)
+    # Lintian takes a position-independent static program for a shared library.
+    if(QUORLEN_STATIC)
+      set(overrides docs/debian/static.lintian-overrides)
+    else()
+      set(overrides docs/debian/static-pie.lintian-overrides)
+    endif()
+    install(FILES ${overrides} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quorlen)
   else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
