@@ -42,9 +42,7 @@ std::string Escaped(std::string_view text) {
     if (byte >= 0x20 && byte < 0x7F && c != '\\') {
       escaped += c;
     } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      escaped += hex;
+      AppendHexEscaped(escaped, c);
     }
   }
   return escaped;

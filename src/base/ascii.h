@@ -2,6 +2,7 @@
 #define QUORLEN_BASE_ASCII_H_
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace quorlen {
@@ -12,6 +13,14 @@ inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 // is.
 inline char UpperCase(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A byte as "\xHH", for texts that must show every byte but may hold no control or other
+// unprintable one.
+inline void AppendHexEscaped(std::string& text, char byte) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  const auto value = static_cast<unsigned char>(byte);
+  ((text += "\\x") += kDigits[value >> 4]) += kDigits[value & 0xF];
 }
 
 inline bool SameIgnoringCase(std::string_view a, std::string_view b) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii.h"
+
 namespace quorlen {
 
 std::string_view ErrorMessage(int number) {
@@ -53,14 +55,6 @@ bool IsUtf8Control(std::string_view sequence) {
 
 bool IsControl(unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && byte < 0xA0); }
 
-void AppendEscaped(std::string& shown, std::string_view bytes) {
-  for (const char c : bytes) {
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
-    shown += escaped;
-  }
-}
-
 }  // namespace
 
 std::string ShownOnTerminal(std::string_view text) {
@@ -70,7 +64,7 @@ std::string ShownOnTerminal(std::string_view text) {
     const std::size_t length = std::max<std::size_t>(Utf8Length(text, at), 1);
     const std::string_view piece = text.substr(at, length);
     if (IsUtf8Control(piece) || (length == 1 && IsControl(static_cast<unsigned char>(piece[0])))) {
-      AppendEscaped(shown, piece);
+      for (const char c : piece) AppendHexEscaped(shown, c);
     } else {
       shown += piece;
     }
