@@ -223,22 +223,13 @@ ScanTally CallerLogScan::Tally() const {
   return tally;
 }
 
-// A candidate counts every phrase that begins there: as many as the phrases of the table that
-// begin another one, and the other.
+// A candidate counts every phrase that begins there, as many as the index says may begin at once.
 void CallerLogScan::CountDaysInto(LogDays* days) {
   days_ = days;
   for (std::size_t phrase = 0; phrase < counter_of_.size(); ++phrase) {
     lines_before_strip_[phrase] = phrase_counts_[phrase].lines;
   }
-  std::size_t most = 1;
-  for (const Phrase& phrase : tables_.index.phrases()) {
-    std::size_t beginning = 0;
-    for (const Phrase& other : tables_.index.phrases()) {
-      beginning += phrase.text.starts_with(other.text) ? 1 : 0;
-    }
-    most = std::max(most, beginning);
-  }
-  const std::size_t room = (kStripBlocks * kBlockBytes + 4) * most;
+  const std::size_t room = (kStripBlocks * kBlockBytes + 4) * tables_.index.most_at_once();
   if (memory_.counted_room_ < room) {
     memory_.counted_.reset(new Counted[room]);
     memory_.counted_room_ = room;
@@ -256,15 +247,17 @@ void CallerLogScan::ScanBlocksWithPopcount(std::size_t from, std::size_t blocks,
 }
 
 void CallerLogScan::ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to) {
+  if (days_ != nullptr) return ScanBlocksOnThisProcessor<true>(from, blocks, to);
+  ScanBlocksOnThisProcessor<false>(from, blocks, to);
+}
+
+template <bool kDays>
+void CallerLogScan::ScanBlocksOnThisProcessor(std::size_t from, std::size_t blocks,
+                                              std::size_t to) {
   static const bool popcount = ThisProcessor().bit_instructions;
-  if (days_ != nullptr) {
-    if (kBuiltWithBitInstructions) return ScanBlocksCounting<true, true>(from, blocks, to);
-    if (popcount) return ScanBlocksWithPopcount<true>(from, blocks, to);
-    return ScanBlocksCounting<false, true>(from, blocks, to);
-  }
-  if (kBuiltWithBitInstructions) return ScanBlocksCounting<true, false>(from, blocks, to);
-  if (popcount) return ScanBlocksWithPopcount<false>(from, blocks, to);
-  ScanBlocksCounting<false, false>(from, blocks, to);
+  if (kBuiltWithBitInstructions) return ScanBlocksCounting<true, kDays>(from, blocks, to);
+  if (popcount) return ScanBlocksWithPopcount<kDays>(from, blocks, to);
+  ScanBlocksCounting<false, kDays>(from, blocks, to);
 }
 
 // A strip in three passes, so that judging the candidates, where nearly all the time goes, takes

@@ -95,6 +95,9 @@ class CallerLogScan {
   std::size_t BlocksAvailable(bool all) const;
   void FindMasks(std::size_t from, std::size_t wanted);
   void ScanBlocks(std::size_t from, std::size_t blocks, std::size_t to);
+  // The loop this processor runs best: with the bit instructions where it has them.
+  template <bool kDays>
+  void ScanBlocksOnThisProcessor(std::size_t from, std::size_t blocks, std::size_t to);
   template <bool kDays>
   void ScanBlocksWithPopcount(std::size_t from, std::size_t blocks, std::size_t to);
   // The passes over a strip, where nearly all the time goes, with bits counted in software or by

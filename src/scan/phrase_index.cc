@@ -40,6 +40,10 @@ PhraseIndex::PhraseIndex(std::span<const Phrase> phrases)
       throw std::length_error("a phrase must have 1 to 63 bytes");
     }
     key_size_ = std::min(key_size_, phrase.text.size());
+    const auto begins = std::count_if(phrases_.begin(), phrases_.end(), [&](const Phrase& other) {
+      return phrase.text.starts_with(other.text);
+    });
+    most_at_once_ = std::max(most_at_once_, static_cast<std::size_t>(begins));
   }
   key_mask_ = LowBytes(key_size_);
   for (int i = 0; i < static_cast<int>(phrases_.size()); ++i) entries_.push_back(MakeEntry(i));

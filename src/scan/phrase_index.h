@@ -44,6 +44,8 @@ class PhraseIndex {
   // What PhraseAt gives where no phrase begins, and where it cannot tell without Match.
   int none() const { return static_cast<int>(phrases_.size()); }
   int several() const { return none() + 1; }
+  // The most phrases that may begin at one position: a phrase and the phrases it begins with.
+  std::size_t most_at_once() const { return most_at_once_; }
   // The phrases, the marker last; each with the counter it raises.
   const std::vector<Phrase>& phrases() const { return phrases_; }
 
@@ -98,6 +100,7 @@ class PhraseIndex {
 
   std::vector<Phrase> phrases_;
   int marker_ = 0;
+  std::size_t most_at_once_ = 1;
   std::size_t key_size_ = 7;
   std::uint64_t key_mask_ = 0;
   std::uint64_t multiplier_ = 0;
