@@ -128,18 +128,25 @@ std::string LinkTarget(const std::string& link, const std::string& shown) {
   return to.front() == '/' ? to : Join(DirectoryOf(link), to);
 }
 
+// DOS's backslashes as the directory separators they stand for.
+std::string WithSlashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// A file as its device and inode know it, whatever names it has.
+std::string IdentityOf(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 class PosixFilePrimitives : public FilePrimitives {
  public:
   std::string Resolve(const std::string& path) override {
-    std::string written = path;
-    std::replace(written.begin(), written.end(), '\\', '/');
-    return FindIgnoringCase(written);
+    return FindIgnoringCase(WithSlashes(path));
   }
 
   bool Exists(const std::string& path) override {
-    std::string written = path;
-    std::replace(written.begin(), written.end(), '\\', '/');
-    return !written.empty() && Present(written);
+    return !path.empty() && Present(WithSlashes(path));
   }
 
   std::unique_ptr<HostReader> OpenForReading(const std::string& path) override {
@@ -162,7 +169,7 @@ class PosixFilePrimitives : public FilePrimitives {
     FileIdentity identity;
     if (target.kind != Kind::kRegular && target.kind != Kind::kMissing) return identity;
     if (target.kind == Kind::kRegular) {
-      identity.file = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+      identity.file = IdentityOf(st);
     }
     char directory[PATH_MAX];
     if (realpath(DirectoryOf(target.path).c_str(), directory) != nullptr) {
@@ -188,7 +195,7 @@ class PosixFilePrimitives : public FilePrimitives {
     if (Retrying([&] { return stat(directory.c_str(), &st); }) != 0) {
       RaisePathError(directory, true);
     }
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return IdentityOf(st);
   }
 
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory,
