@@ -239,7 +239,9 @@ std::vector<Bar> MonthBars(const std::vector<std::pair<int, const HistoryRow*>>&
   return bars;
 }
 
-std::vector<std::string> DayTable(const std::vector<HistoryRow>& days, int first_shown) {
+// The days from `first_shown` (an ISO date; empty, all of them) and those that are no date.
+std::vector<std::string> DayTable(const std::vector<HistoryRow>& days,
+                                  const std::string& first_shown) {
   constexpr Counter kShown[] = {kNewUsers, kFilesDownloaded, kFilesUploaded, kMessagesEntered,
                                 kDoorsExecuted};
   std::string head = "<tr><th scope=\"col\">Date</th><th scope=\"col\">Calls</th>";
@@ -249,7 +251,7 @@ std::vector<std::string> DayTable(const std::vector<HistoryRow>& days, int first
   std::vector<std::string> lines = {"<table class=\"days\" aria-labelledby=\"days\">",
                                     head + "</tr>"};
   for (const HistoryRow& day : days) {
-    if (IsCalendarDate(day.date) && DayNumber(day.date) < first_shown) continue;
+    if (IsCalendarDate(day.date) && day.date < first_shown) continue;
     std::string row = "<tr><th scope=\"row\">" + HtmlText(day.date) + "</th><td class=\"n\">" +
                       std::to_string(day.tally.calls) + "</td>";
     for (const Counter counter : kShown) {
@@ -270,15 +272,15 @@ void Append(std::vector<std::string>& lines, const std::vector<std::string>& mor
 void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryRow>& days) {
   if (days.empty()) return;
   const auto dated = DatedDays(days);
-  int first_shown = 0;
+  std::string first_shown;
   lines.push_back("<h2 id=\"days\">Calls by day</h2>");
   if (!dated.empty()) {
     const std::vector<Bar> bars = DayBars(dated);
-    first_shown = DayNumber(bars.front().label);
+    first_shown = bars.front().label;
     Append(lines, ColumnChart("Calls by day, the last " + std::to_string(bars.size()) +
                                   " days; the table below gives each day's figures",
                               "Day (month-day)", bars));
-    if (dated.front().first < first_shown) {
+    if (dated.front().second->date < first_shown) {
       lines.push_back("<h2>Calls by month</h2>");
       const std::vector<Bar> months = MonthBars(dated);
       Append(lines,
