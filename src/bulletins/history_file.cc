@@ -178,7 +178,7 @@ std::vector<std::string> HistoryColumns() {
 
 std::string HistoryFileBytes(const History& history) {
   std::string bytes;
-  for (const std::string& column : HistoryColumns()) (bytes += bytes.empty() ? "" : ",") += column;
+  for (const std::string& column : Columns()) (bytes += bytes.empty() ? "" : ",") += column;
   // A row is rarely longer than this; the text grows where one is.
   bytes.reserve(bytes.size() + 1 + history.rows().size() * 224);
   bytes += '\n';
