@@ -2,7 +2,9 @@
 // would have it; read, a week's log put in its place, and written, as a nightly run does.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/history.h"
 #include "bulletins/history_file.h"
@@ -22,14 +24,16 @@ DayTally BusyDay(int day) {
 
 const std::string& ThirtyYears() {
   static const std::string bytes = [] {
-    History history;
+    std::vector<HistoryRow> rows;
     const int first = DayNumber("1996-01-01");
+    const auto key = [](int day, int end) { return KeyOfRecord(std::to_string(2 * day + end)); };
     for (int day = 0; day < kDays; ++day) {
-      history.Add({DateOfDayNumber(first + day),
-                   {4096, std::uint64_t(day / 7) * 0x9E3779B97F4A7C15u},
-                   BusyDay(day)});
+      RowSource week;
+      week.log = key(day - day % 7, 0);
+      rows.push_back({DateOfDayNumber(first + day), week, key(day, 0), key(day, 1), BusyDay(day)});
     }
-    return HistoryFileBytes(history);
+    std::optional<std::size_t> duplicate;
+    return HistoryFileBytes(History::FromRows(std::move(rows), duplicate));
   }();
   return bytes;
 }
@@ -53,12 +57,11 @@ void HistoryNight(benchmark::State& state) {
   const std::string week = "A logged off at 01-06-26 10:00.\r\n";
   LogDays days;
   for (const char* date : {"01-06-26", "01-07-26", "01-08-26"}) {
-    days.At(days.Record(date)) = BusyDay(1);
+    days.At(days.Record(date, KeyOfRecord(date))) = BusyDay(1);
   }
-  days.Close();
   for (auto _ : state) {
     History history = ReadHistoryFile(ThirtyYears());
-    history.Replace(LogMark::Of(week), week, days);
+    history.Merge(days, week);
     benchmark::DoNotOptimize(history.Days());
     benchmark::DoNotOptimize(HistoryFileBytes(history));
   }

@@ -43,7 +43,8 @@ struct ReadLog {
 // JSON file need them to.
 bool DaysAddUp(const testing::ScanResult& result) {
   DayTally sum;
-  for (const auto& [date, tally] : result.days.days()) sum.Add(tally);
+  for (const LogDay& day : result.days.days()) sum.Add(day.tally);
+  sum.Add(result.days.tail());
   for (std::size_t c = 0; c < kCounterCount; ++c) {
     if (static_cast<float>(sum.counters[c]) != result.stats.counters[c]) return false;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 
 #include "base/ascii.h"
 
@@ -13,13 +15,9 @@ namespace {
 constexpr std::string_view kNoRecord = "no record";
 constexpr std::string_view kNotADate = "not a date: ";
 
-std::uint64_t Fnv1aStep(std::uint64_t hash, char c) {
-  return (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-}
-
 std::uint64_t Fnv1a(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037u;
-  for (const char c : bytes) hash = Fnv1aStep(hash, c);
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
   return hash;
 }
 
@@ -56,33 +54,52 @@ LogMark LogMark::Of(std::string_view first_bytes) {
 }
 
 bool LogMark::Marks(std::string_view first_bytes) const {
-  return first_bytes.size() >= bytes && Fnv1a(first_bytes.substr(0, bytes)) == hash;
+  return bytes > 0 && first_bytes.size() >= bytes && Fnv1a(first_bytes.substr(0, bytes)) == hash;
 }
 
-std::string LogMark::Text() const {
-  std::string text = std::to_string(bytes) + ":0123456789abcdef";
-  for (std::size_t digit = 0; digit < 16; ++digit) {
-    text[text.size() - 1 - digit] = "0123456789abcdef"[hash >> (4 * digit) & 0xF];
-  }
-  return text;
-}
+std::string LogMark::Text() const { return std::to_string(bytes) + ":" + KeyText(hash); }
 
 bool LogMark::Read(std::string_view text, LogMark& mark) {
   const std::size_t colon = text.find(':');
-  if (colon == 0 || colon == std::string_view::npos || text.size() - colon - 1 != 16) return false;
+  if (colon == 0 || colon == std::string_view::npos) return false;
   std::size_t bytes = 0;
   for (const char c : text.substr(0, colon)) {
     if (!IsDigit(c) || bytes > kMarkedBytes) return false;
     bytes = bytes * 10 + static_cast<std::size_t>(c - '0');
   }
   std::uint64_t hash = 0;
-  for (const char c : text.substr(colon + 1)) {
+  if (bytes > kMarkedBytes || !ReadKey(text.substr(colon + 1), hash)) return false;
+  mark = {bytes, hash};
+  return true;
+}
+
+std::string KeyText(RecordKey key) {
+  std::string text(16, '0');
+  for (std::size_t digit = 0; digit < 16; ++digit) {
+    text[15 - digit] = "0123456789abcdef"[key >> (4 * digit) & 0xF];
+  }
+  return text;
+}
+
+bool ReadKey(std::string_view text, RecordKey& key) {
+  if (text.size() != 16) return false;
+  RecordKey read = 0;
+  for (const char c : text) {
     const int digit = IsDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
     if (digit < 0) return false;
-    hash = hash << 4 | static_cast<std::uint64_t>(digit);
+    read = read << 4 | static_cast<RecordKey>(digit);
   }
-  if (bytes > kMarkedBytes) return false;
-  mark = {bytes, hash};
+  key = read;
+  return true;
+}
+
+std::string RowSource::Text() const { return marked ? mark.Text() : KeyText(log); }
+
+bool RowSource::Read(std::string_view text, RowSource& source) {
+  RowSource read;
+  read.marked = text.find(':') != std::string_view::npos;
+  if (read.marked ? !LogMark::Read(text, read.mark) : !ReadKey(text, read.log)) return false;
+  source = read;
   return true;
 }
 
@@ -150,73 +167,208 @@ bool IsHistoryDate(std::string_view date) {
 
 namespace {
 
-bool Before(const HistoryRow& a, const HistoryRow& b) {
-  if (a.date != b.date) return a.date < b.date;
-  if (a.source.bytes != b.source.bytes) return a.source.bytes < b.source.bytes;
-  return a.source.hash < b.source.hash;
-}
+// Rows stand in this order, and no two share all of it.
+auto Identity(const HistoryRow& row) { return std::tie(row.date, row.source, row.first); }
+
+bool Before(const HistoryRow& a, const HistoryRow& b) { return Identity(a) < Identity(b); }
+
+// Where a log holds each key its rows begin and end with: the first call of the first row that
+// begins with it, the last of the last that ends with it.
+struct KeyPlaces {
+  std::unordered_map<RecordKey, std::uint64_t> first;
+  std::unordered_map<RecordKey, std::uint64_t> last;
+
+  explicit KeyPlaces(const LogDays& log) {
+    for (const LogDay& day : log.days()) {
+      const auto [begun, fresh] = first.try_emplace(day.first_key, day.first_call);
+      if (!fresh) begun->second = std::min(begun->second, day.first_call);
+      std::uint64_t& ended = last[day.last_key];
+      ended = std::max(ended, day.last_call);
+    }
+  }
+
+  static std::optional<std::uint64_t> Find(const std::unordered_map<RecordKey, std::uint64_t>& in,
+                                           RecordKey key) {
+    const auto found = in.find(key);
+    if (found == in.end()) return std::nullopt;
+    return found->second;
+  }
+};
 
 }  // namespace
 
-bool History::Add(HistoryRow row) {
-  // A file's rows come in order.
-  if (rows_.empty() || Before(rows_.back(), row)) {
-    rows_.push_back(std::move(row));
-    return true;
+History History::FromRows(std::vector<HistoryRow> rows, std::optional<std::size_t>& duplicate) {
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return Before(rows[a], rows[b]); });
+  duplicate.reset();
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    if (Identity(rows[order[k - 1]]) != Identity(rows[order[k]])) continue;
+    const std::size_t later = std::max(order[k - 1], order[k]);
+    duplicate = duplicate ? std::min(*duplicate, later) : later;
   }
-  const auto at = std::lower_bound(rows_.begin(), rows_.end(), row, Before);
-  if (at != rows_.end() && at->date == row.date && at->source == row.source) return false;
-  rows_.insert(at, std::move(row));
-  return true;
+  History history;
+  if (duplicate) return history;
+  history.rows_.reserve(rows.size() + 366);
+  for (const std::size_t k : order) history.rows_.push_back(std::move(rows[k]));
+  return history;
 }
 
-void History::Replace(const LogMark& source, std::string_view first_bytes, const LogDays& days) {
-  // The hash of every beginning of the log, so that each row's mark is looked up, not hashed anew.
-  const std::string_view marked = first_bytes.substr(0, LogMark::kMarkedBytes);
-  std::vector<std::uint64_t> hashes(marked.size() + 1, Fnv1a({}));
-  for (std::size_t n = 0; n < marked.size(); ++n) {
-    hashes[n + 1] = Fnv1aStep(hashes[n], marked[n]);
+RecordCuts History::Cuts() const {
+  RecordCuts cuts;
+  for (const HistoryRow& row : rows_) {
+    if (row.first) cuts.before.Insert(*row.first);
+    if (row.last) cuts.after.Insert(*row.last);
   }
-  std::erase_if(rows_, [&](const HistoryRow& row) {
-    return row.source.bytes <= marked.size() && hashes[row.source.bytes] == row.source.hash;
-  });
-  std::vector<HistoryRow> added;
-  for (const auto& [shown, tally] : days.days())
-    added.push_back({HistoryDate(shown), source, tally});
-  std::sort(added.begin(), added.end(), Before);
-  // Two shown dates that make one name (texts that are no date, escaped alike) are one day.
-  for (std::size_t k = 1; k < added.size(); ++k) {
-    if (added[k].date == added[k - 1].date) {
-      added[k].tally.Add(added[k - 1].tally);
-      added[k - 1].date.clear();
+  return cuts;
+}
+
+// Each row of the history is held by the log whole (it goes: the log's own rows count its calls),
+// in part (it stays, and the log's calls it holds do not count again), or not at all (it stays).
+// The log is a stretch of the board's calls, as every log is: a row holds the log's beginning
+// where the log holds the row's last call but not its first, and the log's end where the log holds
+// its first call but not its last.
+void History::Merge(const LogDays& log, std::string_view first_bytes) {
+  const KeyPlaces places(log);
+  const std::uint64_t calls = log.calls();
+  std::uint64_t held_before = 0;    // the log's calls before this are a row's already
+  std::uint64_t held_from = calls;  // and so are those from this on, and the log's tail
+  bool tail_held = false;
+  RowSource source;
+  if (log.recorded()) {
+    source.log = log.days().front().first_key;
+  } else {
+    source = {true, LogMark::Of(first_bytes), 0};
+  }
+  std::vector<HistoryRow> rows;
+  rows.reserve(rows_.size() + log.days().size() + 1);
+  std::vector<HistoryRow*> tails;
+  for (HistoryRow& row : rows_) {
+    if (row.IsTail()) {
+      tails.push_back(&row);
+      continue;
     }
+    if (row.IsMarked()) {
+      if (!row.source.mark.Marks(first_bytes)) rows.push_back(std::move(row));
+      continue;
+    }
+    const auto first = KeyPlaces::Find(places.first, *row.first);
+    const auto last = KeyPlaces::Find(places.last, *row.last);
+    if (first && last) continue;
+    if (last && *last < row.tally.calls) {
+      held_before = std::max(held_before, *last + 1);
+    } else if (first && calls - *first <= row.tally.calls) {
+      held_from = std::min(held_from, *first);
+      tail_held = true;
+    } else if (first || last) {
+      // The log holds more of the calls around the row than the row does: its middle was changed
+      // since the row was read, and the log as it stands now is what counts.
+      continue;
+    }
+    rows.push_back(std::move(row));
   }
-  std::erase_if(added, [](const HistoryRow& row) { return row.date.empty(); });
-  // A night's log mostly brings the newest days; the logs of the past, read in any order, older.
-  if (rows_.empty() || added.empty() || Before(rows_.back(), added.front())) {
-    rows_.insert(rows_.end(), added.begin(), added.end());
-    return;
+  for (HistoryRow* tail : tails) {
+    const auto after = KeyPlaces::Find(places.last, *tail->last);
+    if (after) {
+      // The log holds the call the tail began: its own figures count it.
+      if (*after + 1 < calls) continue;
+      if (!tail_held && log.tail().Covers(tail->tally)) continue;
+      if (*after >= held_before && *after < held_from) tail->source = source;
+      tail_held = true;
+    }
+    rows.push_back(std::move(*tail));
   }
-  // Merged from the end, in the rows' own room.
-  std::size_t kept = rows_.size();
-  rows_.resize(kept + added.size());
-  for (std::size_t to = rows_.size(), from = added.size(); from > 0;) {
-    if (kept > 0 && Before(added[from - 1], rows_[kept - 1])) {
-      rows_[--to] = std::move(rows_[--kept]);
+  // The log's own rows, but those the history holds; rows of one date that follow one another join
+  // again where a cut parted them for rows that are gone now.
+  std::optional<std::uint64_t> last_joined;
+  for (const LogDay& day : log.days()) {
+    if (day.last_call < held_before || day.first_call >= held_from) continue;
+    std::string date = HistoryDate(day.date);
+    if (last_joined && *last_joined + 1 == day.first_call && rows.back().date == date) {
+      rows.back().last = day.last_key;
+      rows.back().last_time = day.last_time;
+      rows.back().tally.Add(day.tally);
     } else {
-      rows_[--to] = std::move(added[--from]);
+      rows.push_back({std::move(date), source, day.first_key, day.last_key, day.tally,
+                      day.first_time, day.last_time});
     }
+    last_joined = day.last_call;
+  }
+  if (!tail_held && !log.tail().Empty() && (log.recorded() || source.mark.bytes > 0)) {
+    HistoryRow tail{std::string(kNoRecord), source, std::nullopt, std::nullopt, log.tail(), {}, {}};
+    if (log.recorded()) {
+      // The day of its last record, until PlaceTails finds where the board went on.
+      tail.last = log.last_key();
+      for (const LogDay& day : log.days()) {
+        if (day.last_call + 1 == calls) tail.date = HistoryDate(day.date);
+      }
+    }
+    rows.push_back(std::move(tail));
+  }
+  rows_ = std::move(rows);
+  PlaceTails();
+  Order();
+}
+
+// A tail belongs to the day of the next record the board logged after the one it follows: the
+// first record, from that one's day and time on, of a row of calls of another log; that record's
+// own day where no other log goes on from there.
+void History::PlaceTails() {
+  std::unordered_map<RecordKey, const HistoryRow*> ending;
+  std::vector<const HistoryRow*> starts;
+  bool any_tail = false;
+  for (const HistoryRow& row : rows_) {
+    any_tail |= row.IsTail();
+    if (!row.IsCalls()) continue;
+    ending.emplace(*row.last, &row);
+    if (IsCalendarDate(row.date)) starts.push_back(&row);
+  }
+  if (!any_tail) return;
+  const auto start = [](const HistoryRow* row) { return std::tie(row->date, row->first_time); };
+  std::sort(starts.begin(), starts.end(),
+            [&](const HistoryRow* a, const HistoryRow* b) { return start(a) < start(b); });
+  for (HistoryRow& row : rows_) {
+    if (!row.IsTail()) continue;
+    const auto anchor = ending.find(*row.last);
+    if (anchor == ending.end()) continue;
+    const HistoryRow& followed = *anchor->second;
+    row.date = followed.date;
+    if (!IsCalendarDate(followed.date)) continue;
+    const auto after = std::tie(followed.date, followed.last_time);
+    auto next =
+        std::lower_bound(starts.begin(), starts.end(), after,
+                         [&](const HistoryRow* day, const auto& at) { return start(day) < at; });
+    while (next != starts.end() && (*next)->source == followed.source) ++next;
+    if (next != starts.end()) row.date = (*next)->date;
   }
 }
 
-std::vector<HistoryRow> History::Days() const {
-  std::vector<HistoryRow> days;
+// In order, and each row once: two that came to stand for one date, log and first record (calls
+// whose records read alike, say) are one.
+void History::Order() {
+  std::sort(rows_.begin(), rows_.end(), Before);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < rows_.size(); ++k) {
+    if (kept > 0 && Identity(rows_[kept - 1]) == Identity(rows_[k])) {
+      rows_[kept - 1].tally.Add(rows_[k].tally);
+      if (rows_[k].last) rows_[kept - 1].last = rows_[k].last;
+      continue;
+    }
+    if (kept != k) rows_[kept] = std::move(rows_[k]);
+    ++kept;
+  }
+  rows_.resize(kept);
+}
+
+std::vector<HistoryDay> History::Days() const {
+  std::vector<HistoryDay> days;
   days.reserve(rows_.size());
   for (const HistoryRow& row : rows_) {
     if (!days.empty() && days.back().date == row.date) {
       days.back().tally.Add(row.tally);
     } else {
-      days.push_back(row);
+      days.push_back({row.date, row.tally});
     }
   }
   return days;

@@ -2,6 +2,7 @@
 #define QUORLEN_ANALYSIS_HISTORY_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,21 +11,23 @@
 
 namespace quorlen {
 
-// How a log is known again: by its first bytes, as many as it had up to kMarkedBytes when it was
-// read. A log that grew since (the same log, appended to) begins with those bytes still; a log
-// that rotation began anew does not.
+// How a log without any record is known again, and the logs of rows that version 2.1 wrote: by
+// its first bytes, as many as it had up to kMarkedBytes when it was read. A log that grew since
+// (the same log, appended to) begins with those bytes still; a log that rotation began anew does
+// not.
 struct LogMark {
   static constexpr std::size_t kMarkedBytes = 4096;
   std::size_t bytes = 0;   // how many of its first bytes are marked
   std::uint64_t hash = 0;  // FNV-1a of them
 
   static LogMark Of(std::string_view first_bytes);
-  // Whether a log that begins with `first_bytes` is the log so marked, perhaps grown.
+  // Whether a log that begins with `first_bytes` is the log so marked, perhaps grown. A mark of no
+  // bytes marks no log.
   bool Marks(std::string_view first_bytes) const;
   // "4096:89abcdef01234567", as the history file records it; false where the text is no mark.
   std::string Text() const;
   static bool Read(std::string_view text, LogMark& mark);
-  bool operator==(const LogMark&) const = default;
+  auto operator<=>(const LogMark&) const = default;
 };
 
 // A record's date as the history keeps it. "MM-DD-YY" is a calendar date in ISO 8601
@@ -46,28 +49,76 @@ std::string IsoDate(std::string_view shown_date);
 int DayNumber(std::string_view iso);
 std::string DateOfDayNumber(int day);
 
-// The board's history: a row for each day of each log read, known by its date and its log.
+// The log a row came from: known by the key of its first record, or, where it had none (and for
+// the rows of version 2.1), by its first bytes.
+struct RowSource {
+  bool marked = false;
+  LogMark mark;       // where marked
+  RecordKey log = 0;  // where not
+
+  // "0123456789abcdef" for a key, "4096:0123456789abcdef" for a mark.
+  std::string Text() const;
+  static bool Read(std::string_view text, RowSource& source);
+  auto operator<=>(const RowSource&) const = default;
+};
+
+// The text of a record's key in the history file, and back.
+std::string KeyText(RecordKey key);
+bool ReadKey(std::string_view text, RecordKey& key);
+
+// A row of the board's history: what a log counted on one date, in one of three kinds.
+//   calls  a stretch of a log's calls of one date: the keys of its first and last records
+//   tail   the lines after a log's last record, which wait for the call they are part of: the key
+//          of the record they follow; they belong to the day of the next record the board logged,
+//          which the times of the records tell
+//   marked the lines of a log without a record, or a row of version 2.1: no keys at all
 struct HistoryRow {
   std::string date;  // as HistoryDate names it
-  LogMark source;
+  RowSource source;
+  std::optional<RecordKey> first;
+  std::optional<RecordKey> last;
   DayTally tally;
+  std::string first_time;  // of the first and last records of calls, as ClockTime keeps them
+  std::string last_time;
+
+  bool IsCalls() const { return first.has_value(); }
+  bool IsTail() const { return !first && last; }
+  bool IsMarked() const { return !first && !last; }
   bool operator==(const HistoryRow&) const = default;
 };
 
+// The figures of one date, the logs that gave it added up.
+struct HistoryDay {
+  std::string date;
+  DayTally tally;
+};
+
+// The board's history: every call the board logged counted once, in whatever logs it was read,
+// in whatever order, and however often. A call is known by its record's key: a log read again, or
+// grown, or cut at its front, or an older copy of it, or a log cut in two (in a call too) and read
+// in either order, adds each call once; the lines after a log's last record wait for the board's
+// next record. The stretches of a log that the history holds are whole rows, since the log is cut
+// where the rows begin and end (Cuts).
 class History {
  public:
+  History() = default;
+  // From rows in any order. Where two rows stand for one date, log and first record, `duplicate`
+  // gets the place of the later among `rows`, and the history is empty.
+  static History FromRows(std::vector<HistoryRow> rows, std::optional<std::size_t>& duplicate);
+
   // The rows in order: by date, the dates before the names that are none, then by log.
   const std::vector<HistoryRow>& rows() const { return rows_; }
-  // Adds a row read from the history file; false where a row of that date and log is there.
-  bool Add(HistoryRow row);
-  void Reserve(std::size_t rows) { rows_.reserve(rows); }
-  // The days of a log just read. The rows of every log it is (the same log read before, or read
-  // when it was shorter) go; its days take their place.
-  void Replace(const LogMark& source, std::string_view first_bytes, const LogDays& days);
+  // Where a log read now must be cut.
+  RecordCuts Cuts() const;
+  // The days of a log just read, scanned with Cuts(), whose first bytes are `first_bytes`.
+  void Merge(const LogDays& log, std::string_view first_bytes);
   // Each date once, the logs that gave it added up, in order.
-  std::vector<HistoryRow> Days() const;
+  std::vector<HistoryDay> Days() const;
 
  private:
+  void PlaceTails();
+  void Order();
+
   std::vector<HistoryRow> rows_;
 };
 

@@ -1,6 +1,7 @@
 #include "analysis/log_days.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace quorlen {
@@ -17,85 +18,203 @@ std::size_t SlotOf(std::uint64_t bytes, std::size_t slots) {
   return static_cast<std::size_t>((bytes * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
 }
 
+std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b) {
+  return a >= kMostCount || b >= kMostCount - a ? kMostCount : a + b;
+}
+
+// Eight bytes as a number, the first the lowest, whatever the machine's byte order.
+std::uint64_t LittleEndianWord(const unsigned char* bytes) {
+  std::uint64_t word = 0;
+  for (int k = 7; k >= 0; --k) word = word << 8 | bytes[k];
+  return word;
+}
+
 }  // namespace
 
 void DayTally::Add(const DayTally& other) {
-  for (std::size_t c = 0; c < counters.size(); ++c) counters[c] += other.counters[c];
-  calls += other.calls;
-  for (std::size_t h = 0; h < hours.size(); ++h) hours[h] += other.hours[h];
+  for (std::size_t c = 0; c < counters.size(); ++c) {
+    counters[c] = SaturatingSum(counters[c], other.counters[c]);
+  }
+  calls = SaturatingSum(calls, other.calls);
+  for (std::size_t h = 0; h < hours.size(); ++h) hours[h] = SaturatingSum(hours[h], other.hours[h]);
 }
 
-std::size_t LogDays::Day(std::string_view date) {
-  if (!days_.empty() && days_[last_].first == date) return last_;
-  if (date.size() != 8) {
-    for (const std::size_t place : other_places_) {
-      if (days_[place].first == date) return last_ = place;
-    }
-    other_places_.push_back(days_.size());
-    return last_ = NewDay(date);
+bool DayTally::Covers(const DayTally& other) const {
+  for (std::size_t c = 0; c < counters.size(); ++c) {
+    if (counters[c] < other.counters[c]) return false;
   }
-  if (2 * (days_.size() + 1) > places_.size()) GrowPlaces();
+  for (std::size_t h = 0; h < hours.size(); ++h) {
+    if (hours[h] < other.hours[h]) return false;
+  }
+  return calls >= other.calls;
+}
+
+RecordKey KeyOfRecord(std::string_view line_end) {
+  const std::string_view kept = line_end.size() <= kRecordKeyBytes
+                                    ? line_end
+                                    : line_end.substr(line_end.size() - kRecordKeyBytes);
+  unsigned char bytes[kRecordKeyBytes] = {};
+  std::memcpy(bytes, kept.data(), kept.size());
+  // Six rounds of a multiply and a shift, each word mixed into all that came before.
+  std::uint64_t hash = 0x9E3779B97F4A7C15u ^ kept.size();
+  for (std::size_t word = 0; word < kRecordKeyBytes / 8; ++word) {
+    hash = (hash ^ LittleEndianWord(bytes + 8 * word)) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  }
+  return hash;
+}
+
+std::string_view ClockTime(std::string_view time) {
+  const auto digit = [&](std::size_t at) { return time[at] >= '0' && time[at] <= '9'; };
+  const bool clock =
+      time.size() == 5 && digit(0) && digit(1) && time[2] == ':' && digit(3) && digit(4);
+  return clock ? time : std::string_view();
+}
+
+void KeySet::Insert(RecordKey key) {
+  if (key == 0) {
+    holds_zero_ = true;
+    return;
+  }
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<RecordKey> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+    old.swap(slots_);
+    count_ = 0;
+    for (const RecordKey kept : old) {
+      if (kept != 0) Insert(kept);
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = SlotOf(key, slots_.size());; slot = (slot + 1) & mask) {
+    if (slots_[slot] == key) return;
+    if (slots_[slot] == 0) {
+      slots_[slot] = key;
+      ++count_;
+      return;
+    }
+  }
+}
+
+bool KeySet::Holds(RecordKey key) const {
+  if (key == 0) return holds_zero_;
+  if (slots_.empty()) return false;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = SlotOf(key, slots_.size());; slot = (slot + 1) & mask) {
+    if (slots_[slot] == key) return true;
+    if (slots_[slot] == 0) return false;
+  }
+}
+
+std::size_t* LogDays::PlaceOf(std::string_view date) {
+  if (date.size() != 8) {
+    for (std::size_t& place : other_places_) {
+      if (days_[place].date == date) return &place;
+    }
+    return nullptr;
+  }
+  if (places_.empty()) return nullptr;
   const std::uint64_t bytes = DateBytes(date);
   for (std::size_t slot = SlotOf(bytes, places_.size());;
        slot = (slot + 1) & (places_.size() - 1)) {
     auto& [key, place] = places_[slot];
-    if (place == 0) {
-      key = bytes;
-      place = days_.size() + 1;
-      return last_ = NewDay(date);
-    }
-    if (key == bytes) return last_ = place - 1;
+    if (place == 0) return nullptr;
+    if (key == bytes) return &place;
   }
 }
 
-std::size_t LogDays::NewDay(std::string_view date) {
-  days_.emplace_back(std::string(date), DayTally());
-  return days_.size() - 1;
+// The latest row of the date, or a new one where the log has shown none; the days of one date
+// mostly follow one another, so the last is asked first. A log may show thousands of dates, each
+// found at once.
+std::size_t LogDays::DayOf(std::string_view date, const First& first) {
+  if (!days_.empty() && days_[last_].date == date) return last_;
+  if (const std::size_t* place = PlaceOf(date)) {
+    return date.size() == 8 ? *place - 1 : *place;
+  }
+  return NewDay(date, first, false);
 }
 
-void LogDays::GrowPlaces() {
-  places_.assign(std::max<std::size_t>(64, 2 * places_.size()), {0, 0});
-  for (std::size_t day = 0; day < days_.size(); ++day) {
-    const std::string& date = days_[day].first;
-    if (date.size() != 8) continue;
+// The row is made before any table names it, so that memory running out at any step leaves every
+// table whole.
+std::size_t LogDays::NewDay(std::string_view date, const First& first, bool after_cut) {
+  if (date.size() == 8 && 2 * (days_.size() + 1) > places_.size()) GrowPlaces();
+  if (date.size() != 8) other_places_.reserve(other_places_.size() + 1);
+  LogDay day;
+  day.date = date;
+  day.first_key = first.key;
+  day.first_time = first.time;
+  day.first_call = first.call;
+  day.after_cut = after_cut;
+  days_.push_back(std::move(day));
+  const std::size_t made = days_.size() - 1;
+  if (std::size_t* place = PlaceOf(date)) {
+    *place = date.size() == 8 ? made + 1 : made;
+  } else if (date.size() != 8) {
+    other_places_.push_back(made);
+  } else {
     const std::uint64_t bytes = DateBytes(date);
     std::size_t slot = SlotOf(bytes, places_.size());
     while (places_[slot].second != 0) slot = (slot + 1) & (places_.size() - 1);
-    places_[slot] = {bytes, day + 1};
+    places_[slot] = {bytes, made + 1};
   }
+  return made;
 }
 
-std::size_t LogDays::Record(std::string_view date) {
-  const std::size_t day = Day(date);
-  if (any_waiting_) {
-    days_[day].second.Add(waiting_);
-    waiting_ = DayTally();
-    any_waiting_ = false;
+void LogDays::GrowPlaces() {
+  std::vector<std::pair<std::uint64_t, std::size_t>> grown(
+      std::max<std::size_t>(64, 2 * places_.size()), {0, 0});
+  for (const auto& [bytes, place] : places_) {
+    if (place == 0) continue;
+    std::size_t slot = SlotOf(bytes, grown.size());
+    while (grown[slot].second != 0) slot = (slot + 1) & (grown.size() - 1);
+    grown[slot] = {bytes, place};
   }
-  recorded_ = true;
+  places_.swap(grown);
+}
+
+std::size_t LogDays::Record(std::string_view date, RecordKey key, std::string_view time) {
+  const bool cut = cuts_ != nullptr &&
+                   ((calls_ > 0 && cuts_->after.Holds(last_key_)) || cuts_->before.Holds(key));
+  const First first{key, ClockTime(time), calls_};
+  const std::size_t day = cut ? NewDay(date, first, true) : DayOf(date, first);
+  LogDay& row = days_[day];
+  row.tally.Add(waiting_);
+  waiting_ = DayTally();
+  row.last_key = key;
+  row.last_time = first.time;
+  row.last_call = calls_;
+  ++calls_;
+  last_key_ = key;
+  last_ = day;
   return day;
 }
 
-void LogDays::Close() {
-  const std::size_t day = recorded_ ? last_ : Day("");
-  days_[day].second.Add(waiting_);
-  waiting_ = DayTally();
-  any_waiting_ = false;
-}
-
 void LogDays::Append(const LogDays& later) {
-  if (!later.recorded_) {
-    waiting().Add(later.waiting_);
+  if (!later.recorded()) {
+    waiting_.Add(later.waiting_);
     return;
   }
-  // The later part's first record's day takes what waited before it.
-  for (const auto& [date, tally] : later.days_) {
-    const std::size_t day = Record(date);
-    days_[day].second.Add(tally);
+  const std::uint64_t before = calls_;
+  for (std::size_t k = 0; k < later.days_.size(); ++k) {
+    const LogDay& row = later.days_[k];
+    const bool cut = row.after_cut ||
+                     (k == 0 && before > 0 && cuts_ != nullptr && cuts_->after.Holds(last_key_));
+    const First first{row.first_key, row.first_time, row.first_call + before};
+    const std::size_t day = cut ? NewDay(row.date, first, true) : DayOf(row.date, first);
+    LogDay& to = days_[day];
+    // The later part's first record's call takes what waited before it.
+    if (k == 0) {
+      to.tally.Add(waiting_);
+      waiting_ = DayTally();
+    }
+    to.tally.Add(row.tally);
+    to.last_key = row.last_key;
+    to.last_time = row.last_time;
+    to.last_call = row.last_call + before;
+    if (k == later.last_) last_ = day;
   }
-  Day(later.days_[later.last_].first);
+  calls_ += later.calls_;
+  last_key_ = later.last_key_;
   waiting_ = later.waiting_;
-  any_waiting_ = later.any_waiting_;
 }
 
 }  // namespace quorlen

@@ -35,6 +35,8 @@ inline std::string_view RecordDate(std::string_view line) { return LastOf(line, 
 std::string ShownDate(std::string_view date);
 // The hour of a record: the first 2 of its last 6 characters.
 inline std::string_view HourText(std::string_view line) { return LastOf(line, 6).substr(0, 2); }
+// The time of a record, as "14:11." ends it: the first 5 of its last 6 characters.
+inline std::string_view RecordTime(std::string_view line) { return LastOf(line, 6).substr(0, 5); }
 // The hour of the day that an hour text counts under, or -1 for none.
 int HourOfDay(std::string_view hour_text);
 

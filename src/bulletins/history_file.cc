@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <span>
 
 #include "base/run_error.h"
@@ -15,7 +16,15 @@ namespace {
 
 constexpr std::size_t kCounterColumn = 3;  // after date, source and calls
 constexpr std::size_t kHourColumn = kCounterColumn + kCounterCount;
-constexpr std::size_t kColumns = kHourColumn + 24;
+// Version 2.1's file ends with the hours; since, the keys of a row's first and last records follow,
+// and their times.
+constexpr std::size_t kKeyColumn = kHourColumn + 24;
+constexpr std::size_t kTimeColumn = kKeyColumn + 2;
+constexpr std::size_t kColumns = kTimeColumn + 2;
+// No row is shorter than its commas and its line end.
+constexpr std::size_t kLeastRowBytes = kKeyColumn;
+// How much of a field a refusal quotes: enough to find it, never a flood.
+constexpr std::size_t kMostQuoted = 40;
 
 // A field as RFC 4180 writes it: quoted, its quotes doubled, where it holds a comma, a quote or a
 // line end.
@@ -29,6 +38,13 @@ std::string CsvField(std::string_view text) {
 [[noreturn]] void Refuse(std::size_t row, const std::string& why) {
   RaiseError(kBadFileMode, {}, "row " + std::to_string(row) + ": " + why,
              "correct the file or name another");
+}
+
+// A field as a refusal quotes it: its first bytes at most.
+std::string Quoted(std::string_view field) {
+  if (field.size() <= kMostQuoted) return "\"" + std::string(field) + "\"";
+  return "\"" + std::string(field.substr(0, kMostQuoted)) + "\"... (" +
+         std::to_string(field.size()) + " bytes)";
 }
 
 // The fields of one row, and where the next row begins; quoted fields may hold line ends. A field
@@ -69,11 +85,33 @@ void ReadRow(std::string_view bytes, std::size_t& at, std::size_t row,
 std::uint64_t Count(std::string_view field, std::size_t row, std::string_view column) {
   std::uint64_t count = 0;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), count);
-  if (field.empty() || error != std::errc() || end != field.data() + field.size()) {
-    Refuse(row,
-           "its " + std::string(column) + " is no whole number: \"" + std::string(field) + "\"");
+  const bool whole = !field.empty() && end == field.data() + field.size();
+  if (whole && (error == std::errc::result_out_of_range || count > kMostCount)) {
+    Refuse(row, "its " + std::string(column) + " is larger than a count may be (" +
+                    std::to_string(kMostCount) + "): " + Quoted(field));
+  }
+  if (!whole || error != std::errc()) {
+    Refuse(row, "its " + std::string(column) + " is no whole number: " + Quoted(field));
   }
   return count;
+}
+
+// A record's time, or none.
+std::string Time(std::string_view field, std::size_t row, std::string_view column) {
+  if (ClockTime(field) != field) {
+    Refuse(row, "its " + std::string(column) + " is no time of day: " + Quoted(field));
+  }
+  return std::string(field);
+}
+
+// A record's key, or none where the field is empty.
+std::optional<RecordKey> Key(std::string_view field, std::size_t row, std::string_view column) {
+  if (field.empty()) return std::nullopt;
+  RecordKey key = 0;
+  if (!ReadKey(field, key)) {
+    Refuse(row, "its " + std::string(column) + " is no record's key: " + Quoted(field));
+  }
+  return key;
 }
 
 const std::vector<std::string>& Columns() {
@@ -81,27 +119,51 @@ const std::vector<std::string>& Columns() {
   return columns;
 }
 
-void ReadHeader(const std::vector<std::string_view>& header) {
+// The columns the header names: this version's, or version 2.1's, without the keys.
+std::size_t ReadHeader(const std::vector<std::string_view>& header) {
   const std::vector<std::string>& columns = Columns();
-  const bool ours =
-      header.size() >= columns.size() && std::equal(columns.begin(), columns.end(), header.begin());
+  const std::size_t named = std::min(header.size(), columns.size());
+  const bool ours = (named == kColumns || named == kKeyColumn) &&
+                    std::equal(columns.begin(), columns.begin() + named, header.begin());
   if (!ours) Refuse(1, "it is not a history of quorlen: its header names other columns");
   if (header.size() > columns.size()) {
     Refuse(1, "it was written by a later version of quorlen: its header names " +
                   std::to_string(header.size() - columns.size()) + " columns more");
   }
+  return named;
 }
 
-HistoryRow ReadHistoryRow(const std::vector<std::string_view>& fields, std::size_t row) {
-  if (fields.size() != kColumns) {
+// The kinds of row there are (HistoryRow): the rows of version 2.1 are all of logs known by their
+// first bytes, and a tail counts no call.
+void CheckKind(const HistoryRow& read, std::size_t row, bool keyed) {
+  if (!keyed && !read.source.marked) {
+    Refuse(row, "its source is no log's mark: " + Quoted(read.source.Text()));
+  }
+  if (read.source.marked && !read.IsMarked()) {
+    Refuse(row, "it names records, where its source is a log without any");
+  }
+  if (!read.source.marked && !read.last) {
+    Refuse(row, "its last_record is empty, where its source is a log's first record");
+  }
+  if (read.IsTail() && read.tally.calls != 0) {
+    Refuse(row, "it counts calls, where it names no first_record");
+  }
+  if (!read.IsCalls() && !(read.first_time.empty() && read.last_time.empty())) {
+    Refuse(row, "it names times of records, where it names no first_record");
+  }
+}
+
+HistoryRow ReadHistoryRow(const std::vector<std::string_view>& fields, std::size_t row,
+                          std::size_t columns_named) {
+  if (fields.size() != columns_named) {
     Refuse(row, "it holds " + std::to_string(fields.size()) + " fields where the header names " +
-                    std::to_string(kColumns));
+                    std::to_string(columns_named));
   }
   HistoryRow read;
   read.date = fields[0];
-  if (!IsHistoryDate(read.date)) Refuse(row, "its date is none: \"" + read.date + "\"");
-  if (!LogMark::Read(fields[1], read.source)) {
-    Refuse(row, "its source is no log's mark: \"" + std::string(fields[1]) + "\"");
+  if (!IsHistoryDate(read.date)) Refuse(row, "its date is none: " + Quoted(read.date));
+  if (!RowSource::Read(fields[1], read.source)) {
+    Refuse(row, "its source is no log's mark: " + Quoted(fields[1]));
   }
   const std::vector<std::string>& columns = Columns();
   read.tally.calls = Count(fields[2], row, columns[2]);
@@ -111,13 +173,21 @@ HistoryRow ReadHistoryRow(const std::vector<std::string_view>& fields, std::size
   for (std::size_t h = 0; h < 24; ++h) {
     read.tally.hours[h] = Count(fields[kHourColumn + h], row, columns[kHourColumn + h]);
   }
+  const bool keyed = columns_named == kColumns;
+  if (keyed) {
+    read.first = Key(fields[kKeyColumn], row, columns[kKeyColumn]);
+    read.last = Key(fields[kKeyColumn + 1], row, columns[kKeyColumn + 1]);
+    read.first_time = Time(fields[kTimeColumn], row, columns[kTimeColumn]);
+    read.last_time = Time(fields[kTimeColumn + 1], row, columns[kTimeColumn + 1]);
+  }
+  CheckKind(read, row, keyed);
   return read;
 }
 
 // A row as this program writes it, read straight into its figures: no field quoted, every count
-// a whole number, the row ending where the line does. False, with nothing read, for any other
-// row, which the reading of fields takes in, or refuses with its fault.
-bool ReadPlainRow(std::string_view bytes, std::size_t& at, HistoryRow& read) {
+// a whole number within bounds, the row ending where the line does. False, with nothing read, for
+// any other row, which the reading of fields takes in, or refuses with its fault.
+bool ReadPlainRow(std::string_view bytes, std::size_t& at, bool keyed, HistoryRow& read) {
   const char* next = bytes.data() + at;
   const char* const end = bytes.data() + bytes.size();
   const auto field = [&](std::string_view& text) {
@@ -126,25 +196,64 @@ bool ReadPlainRow(std::string_view bytes, std::size_t& at, HistoryRow& read) {
     text = {from, static_cast<std::size_t>(next - from)};
     return next < end && *next++ == ',';
   };
-  // Up to 19 digits, which no count overflows; a longer one is read with its range checked.
+  // Up to 15 digits, which no count overflows and every count within bounds fits; a longer one
+  // is read with its range checked.
   const auto count = [&](std::uint64_t& value, char after) {
     const char* const from = next;
     value = 0;
-    while (next < end && next - from < 19 && static_cast<unsigned char>(*next - '0') < 10) {
+    while (next < end && next - from < 15 && static_cast<unsigned char>(*next - '0') < 10) {
       value = value * 10 + static_cast<std::uint64_t>(*next++ - '0');
     }
     return next != from && next < end && *next++ == after;
   };
+  // A field that ends with `after`: a comma, or the row's line end.
+  const auto ended = [&](std::string_view& text, char after) {
+    const char* const from = next;
+    while (next < end && *next != ',' && *next != '"' && *next != '\n') ++next;
+    text = {from, static_cast<std::size_t>(next - from)};
+    return next < end && *next++ == after;
+  };
+  const auto key = [&](std::optional<RecordKey>& value) {
+    std::string_view text;
+    if (!ended(text, ',')) return false;
+    RecordKey read_key = 0;
+    if (text.empty()) {
+      value.reset();
+    } else if (ReadKey(text, read_key)) {
+      value = read_key;
+    } else {
+      return false;
+    }
+    return true;
+  };
+  const auto time = [&](std::string& value, char after) {
+    std::string_view text;
+    if (!ended(text, after) || ClockTime(text) != text) return false;
+    value = text;
+    return true;
+  };
   std::string_view date, source;
   if (!field(date) || !field(source) || !IsHistoryDate(date) ||
-      !LogMark::Read(source, read.source)) {
+      !RowSource::Read(source, read.source)) {
     return false;
   }
   bool whole = count(read.tally.calls, ',');
   for (std::size_t c = 0; whole && c < kCounterCount; ++c)
     whole = count(read.tally.counters[c], ',');
   for (std::size_t h = 0; whole && h < 23; ++h) whole = count(read.tally.hours[h], ',');
-  if (!whole || !count(read.tally.hours[23], '\n')) return false;
+  if (!whole) return false;
+  if (keyed) {
+    if (!count(read.tally.hours[23], ',') || !key(read.first) || !key(read.last) ||
+        !time(read.first_time, ',') || !time(read.last_time, '\n')) {
+      return false;
+    }
+  } else {
+    read.first.reset();
+    read.last.reset();
+    read.first_time.clear();
+    read.last_time.clear();
+    if (!count(read.tally.hours[23], '\n')) return false;
+  }
   read.date = date;
   at = static_cast<std::size_t>(next - bytes.data());
   return true;
@@ -173,6 +282,9 @@ std::vector<std::string> HistoryColumns() {
     std::snprintf(name, sizeof name, "hour_%02d", hour);
     columns.emplace_back(name);
   }
+  for (const char* name : {"first_record", "last_record", "first_time", "last_time"}) {
+    columns.emplace_back(name);
+  }
   return columns;
 }
 
@@ -185,32 +297,48 @@ std::string HistoryFileBytes(const History& history) {
   std::array<char, 64 * 24> counts;
   for (const HistoryRow& row : history.rows()) {
     ((bytes += CsvField(row.date)) += ',') += row.source.Text();
-    (bytes += CountsText(row.tally, counts)) += '\n';
+    (bytes += CountsText(row.tally, counts)) += ',';
+    if (row.first) bytes += KeyText(*row.first);
+    bytes += ',';
+    if (row.last) bytes += KeyText(*row.last);
+    (((bytes += ',') += row.first_time) += ',') += row.last_time;
+    bytes += '\n';
   }
   return bytes;
 }
 
 History ReadHistoryFile(std::string_view bytes) {
-  History history;
-  if (bytes.empty()) return history;
+  // A spreadsheet that saves a CSV as UTF-8 begins it with a byte-order mark.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.empty()) {
+    RaiseError(kBadFileMode, {}, "it is empty, where a history holds at least its header",
+               "remove it to begin a new history, or name another");
+  }
   std::size_t at = 0;
   std::vector<std::string_view> fields;
   std::deque<std::string> unquoted;
   ReadRow(bytes, at, 1, fields, unquoted);
-  ReadHeader(fields);
-  // Room for the rows, and for a year of the days a night's log may add: room that is never
-  // written takes no memory, and the rows need not move when the log's days join them.
-  history.Reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 366);
+  const std::size_t columns_named = ReadHeader(fields);
+  const bool keyed = columns_named == kColumns;
+  std::vector<HistoryRow> rows;
+  // Room for the rows, as many as the bytes can hold: room that is never written takes no memory.
+  rows.reserve(std::min<std::size_t>(
+      static_cast<std::size_t>(
+          std::count(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\n')),
+      bytes.size() / kLeastRowBytes + 1));
   HistoryRow read;
   for (std::size_t row = 2; at < bytes.size(); ++row) {
-    if (!ReadPlainRow(bytes, at, read)) {
+    if (ReadPlainRow(bytes, at, keyed, read)) {
+      CheckKind(read, row, keyed);
+    } else {
       ReadRow(bytes, at, row, fields, unquoted);
-      read = ReadHistoryRow(fields, row);
+      read = ReadHistoryRow(fields, row, columns_named);
     }
-    if (!history.Add(read)) {
-      Refuse(row, "its date and source stand in a row before");
-    }
+    rows.push_back(read);
   }
+  std::optional<std::size_t> duplicate;
+  History history = History::FromRows(std::move(rows), duplicate);
+  if (duplicate) Refuse(*duplicate + 2, "its date, source and first record stand in a row before");
   return history;
 }
 

@@ -191,15 +191,15 @@ std::vector<std::string> FigureTable(const BulletinInputs& inputs, const CallSta
 constexpr int kChartDays = 90;
 
 // The days of the history that are calendar dates, by their day numbers.
-std::vector<std::pair<int, const HistoryRow*>> DatedDays(const std::vector<HistoryRow>& days) {
-  std::vector<std::pair<int, const HistoryRow*>> dated;
-  for (const HistoryRow& day : days) {
+std::vector<std::pair<int, const HistoryDay*>> DatedDays(const std::vector<HistoryDay>& days) {
+  std::vector<std::pair<int, const HistoryDay*>> dated;
+  for (const HistoryDay& day : days) {
     if (IsCalendarDate(day.date)) dated.emplace_back(DayNumber(day.date), &day);
   }
   return dated;
 }
 
-std::vector<Bar> DayBars(const std::vector<std::pair<int, const HistoryRow*>>& dated) {
+std::vector<Bar> DayBars(const std::vector<std::pair<int, const HistoryDay*>>& dated) {
   std::vector<Bar> bars;
   if (dated.empty()) return bars;
   const int last = dated.back().first;
@@ -223,7 +223,7 @@ std::vector<Bar> DayBars(const std::vector<std::pair<int, const HistoryRow*>>& d
 
 // The months, each labelled with its year in January; over many years only every second, fifth
 // or tenth year is, so that the labels stand clear of each other on a phone.
-std::vector<Bar> MonthBars(const std::vector<std::pair<int, const HistoryRow*>>& dated) {
+std::vector<Bar> MonthBars(const std::vector<std::pair<int, const HistoryDay*>>& dated) {
   std::vector<Bar> bars;
   for (const auto& [number, day] : dated) {
     const std::string month = day->date.substr(0, 7);
@@ -240,7 +240,7 @@ std::vector<Bar> MonthBars(const std::vector<std::pair<int, const HistoryRow*>>&
 }
 
 // The days from `first_shown` (an ISO date; empty, all of them) and those that are no date.
-std::vector<std::string> DayTable(const std::vector<HistoryRow>& days,
+std::vector<std::string> DayTable(const std::vector<HistoryDay>& days,
                                   const std::string& first_shown) {
   constexpr Counter kShown[] = {kNewUsers, kFilesDownloaded, kFilesUploaded, kMessagesEntered,
                                 kDoorsExecuted};
@@ -250,7 +250,7 @@ std::vector<std::string> DayTable(const std::vector<HistoryRow>& days,
   }
   std::vector<std::string> lines = {"<table class=\"days\" aria-labelledby=\"days\">",
                                     head + "</tr>"};
-  for (const HistoryRow& day : days) {
+  for (const HistoryDay& day : days) {
     if (IsCalendarDate(day.date) && day.date < first_shown) continue;
     std::string row = "<tr><th scope=\"row\">" + HtmlText(day.date) + "</th><td class=\"n\">" +
                       std::to_string(day.tally.calls) + "</td>";
@@ -269,7 +269,7 @@ void Append(std::vector<std::string>& lines, const std::vector<std::string>& mor
 
 // The calls of each day over the history: the last 90 days as bars, the months before them too,
 // and the figures of those days.
-void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryRow>& days) {
+void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryDay>& days) {
   if (days.empty()) return;
   const auto dated = DatedDays(days);
   std::string first_shown;
@@ -295,7 +295,7 @@ void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryRow>& 
 
 std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallStats& stats,
                                        std::string_view ansi_bulletin,
-                                       const std::vector<HistoryRow>& days,
+                                       const std::vector<HistoryDay>& days,
                                        std::string_view made_at) {
   const std::string board = HtmlText(inputs.title_name);
   const std::string period =

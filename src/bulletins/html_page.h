@@ -22,7 +22,7 @@ namespace quorlen {
 // the run, in ISO 8601 ("2026-12-25T04:05:00Z").
 std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallStats& stats,
                                        std::string_view ansi_bulletin,
-                                       const std::vector<HistoryRow>& days,
+                                       const std::vector<HistoryDay>& days,
                                        std::string_view made_at);
 
 }  // namespace quorlen

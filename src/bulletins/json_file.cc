@@ -27,7 +27,7 @@ std::string List(const Counts& counts) {
 }
 
 // A day on one line: its date, its calls, its counters and its calls by hour.
-std::string DayObject(const HistoryRow& day, bool last) {
+std::string DayObject(const HistoryDay& day, bool last) {
   std::string object = "    {\"date\": " + JsonString(day.date) + ", \"calls\": ";
   object.reserve(1536);
   object += std::to_string(day.tally.calls);
@@ -45,7 +45,7 @@ std::string DayObject(const HistoryRow& day, bool last) {
 }  // namespace
 
 std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats,
-                                       const std::vector<HistoryRow>& days,
+                                       const std::vector<HistoryDay>& days,
                                        std::string_view made_at) {
   const float total = inputs.fields.total_calls;
   std::vector<std::string> lines = {

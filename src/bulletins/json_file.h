@@ -15,7 +15,7 @@ namespace quorlen {
 // the days, each on a line: the history's, or the log's own where no history is kept. `made_at`
 // is the time of the run, in ISO 8601 ("2026-12-25T04:05:00Z").
 std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats,
-                                       const std::vector<HistoryRow>& days,
+                                       const std::vector<HistoryDay>& days,
                                        std::string_view made_at);
 
 }  // namespace quorlen

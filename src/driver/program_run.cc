@@ -40,10 +40,11 @@ std::chrono::seconds ChooseLockPatience(Host& host);
 const CandidateKernel& ChooseKernel(Host& host);
 int ChooseThreads(Host& host);
 std::string TimeOfRun(Host& host);
-History ReadHistory(FileChannels& files, const std::vector<Output>& outputs);
-// The log as the scan read it: its days, where any output shows them, and its first bytes, which
-// mark it in the history.
+History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& outputs);
+// The log as the scan read it: its days, where any output shows them, cut where the history's rows
+// begin and end, and its first bytes, which know a log without a record again.
 struct LogRead {
+  explicit LogRead(const RecordCuts& cuts) : days(&cuts) {}
   LogDays days;
   bool counts_days = false;
   std::string first_bytes;
@@ -116,12 +117,13 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     const std::vector<Output> outputs = OutputsOf(configuration, options);
     RefuseOutputsOverOtherFiles(
         files, {caller_log, {kConfigurationFile, {kConfigurationFile, {}, {}}}}, outputs);
-    History history = ReadHistory(files, outputs);
     files.SetLockPatience(ChooseLockPatience(host));
     const CandidateKernel& kernel = ChooseKernel(host);
     const int threads = ChooseThreads(host);
     const std::string made_at = WritesWebOutputs(outputs) ? TimeOfRun(host) : std::string();
-    LogRead read;
+    History history = ReadHistoryUnderLock(files, outputs);
+    const RecordCuts cuts = history.Cuts();
+    LogRead read(cuts);
     read.counts_days = ShowsDays(outputs);
     OnFile(caller_log.label, [&] { ScanCallerLog(files, stats, progress, kernel, threads, read); });
     files.CloseFile(kChannel);
@@ -130,9 +132,7 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     // bulletin untouched.
     DerivedFields fields = OnFile(caller_log.label, [&] { return DeriveStatistics(stats); });
     const BulletinInputs inputs = InputsOf(configuration, stats, std::move(fields));
-    if (read.counts_days) {
-      history.Replace(LogMark::Of(read.first_bytes), read.first_bytes, read.days);
-    }
+    if (read.counts_days) history.Merge(read.days, read.first_bytes);
     WriteOutputs(files, progress, outputs, {inputs, stats, history, made_at});
   });
 }
@@ -243,26 +243,69 @@ std::string TimeOfRun(Host& host) {
 // starting a thread costs more than it gains.
 constexpr std::int64_t kLeastPartBytes = 8 << 20;
 
-// The history the file already holds: none where there is no file yet.
-History ReadHistory(FileChannels& files, const std::vector<Output>& outputs) {
+// The paths of the outputs, to be prepared for writing: every lock taken at once, in one order.
+void PrepareOutputs(FileChannels& files, const std::vector<Output>& outputs) {
+  std::vector<std::string> paths;
+  for (const Output& output : outputs) paths.push_back(output.file.path);
+  files.PrepareToWrite(paths);
+}
+
+// Every byte of the file open on the channel, or an error: a read that ends short of the size the
+// file had when it was opened is a failing read, not a shorter file.
+std::string ReadWhole(FileChannels& files, int channel) {
+  const std::int64_t size = files.SizeForReadingAt(channel);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, 1 << 30)));
+  std::vector<char> block(64 * 1024);
+  while (const std::size_t got = files.ReadBlock(channel, block.data(), block.size())) {
+    bytes.append(block.data(), got);
+  }
+  if (size >= 0 && static_cast<std::int64_t>(bytes.size()) != size) {
+    RaiseError(kDeviceIoError, {},
+               "it holds " + std::to_string(size) + " bytes, and reading it gave " +
+                   std::to_string(bytes.size()),
+               "run quorlen again once nothing else writes it");
+  }
+  return bytes;
+}
+
+// The history the file already holds, read under its directory's lock, which the run keeps until
+// it has put the new history in place, so that runs at once each add their days: none where
+// there is truly no file yet. A device or a FIFO is written where it is, and never read.
+History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& outputs) {
   const auto history = std::find_if(outputs.begin(), outputs.end(), [](const Output& output) {
     return output.kind == OutputKind::kHistoryFile;
   });
   if (history == outputs.end()) return {};
+  PrepareOutputs(files, outputs);
   const NamedFile& file = history->file;
-  // Not there yet, it holds none; a device or a FIFO is written where it is, and never read.
   const auto kind = OnFile(file.label, [&] { return files.KindOf(file.path); });
-  if (kind != FilePrimitives::Kind::kRegular) return {};
+  if (kind == FilePrimitives::Kind::kMissing || kind == FilePrimitives::Kind::kOther) return {};
   files.OpenForReading(file.path, kHistoryChannel, file.label);
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(
-      0, std::min<std::int64_t>(files.SizeForReadingAt(kHistoryChannel), 1 << 30))));
-  std::vector<char> block(64 * 1024);
-  while (const std::size_t got = files.ReadBlock(kHistoryChannel, block.data(), block.size())) {
-    bytes.append(block.data(), got);
+  return OnFile(file.label, [&] {
+    try {
+      std::string bytes = ReadWhole(files, kHistoryChannel);
+      files.CloseFile(kHistoryChannel);
+      return ReadHistoryFile(bytes);
+    } catch (const std::bad_alloc&) {
+      files.CloseFile(kHistoryChannel);
+      RaiseError(kOutOfMemory, {}, "memory ran out while it was read");
+    }
+  });
+}
+
+// The log's first bytes, read whole: a short read would make them another log's.
+std::string FirstBytes(FileChannels& files, std::int64_t log_size) {
+  const auto wanted = static_cast<std::size_t>(
+      std::min<std::int64_t>(log_size, static_cast<std::int64_t>(LogMark::kMarkedBytes)));
+  std::string first(wanted, '\0');
+  for (std::size_t got = 0; got < wanted;) {
+    const std::size_t more =
+        files.ReadAt(kChannel, first.data() + got, wanted - got, static_cast<std::int64_t>(got));
+    if (more == 0) RaiseLogGrewShorter();
+    got += more;
   }
-  files.CloseFile(kHistoryChannel);
-  return OnFile(file.label, [&] { return ReadHistoryFile(bytes); });
+  return first;
 }
 
 void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress,
@@ -273,9 +316,7 @@ void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progre
   const std::int64_t parts =
       log_size < 0 ? 1 : std::min<std::int64_t>(threads, log_size / kLeastPartBytes);
   if (parts > 1) {
-    log.first_bytes.resize(LogMark::kMarkedBytes);
-    log.first_bytes.resize(
-        files.ReadAt(kChannel, log.first_bytes.data(), LogMark::kMarkedBytes, 0));
+    if (days != nullptr) log.first_bytes = FirstBytes(files, log_size);
     const auto read_at = [&files](char* buffer, std::size_t wanted, std::int64_t offset) {
       return files.ReadAt(kChannel, buffer, wanted, offset);
     };
@@ -333,13 +374,11 @@ void WriteLines(FileChannels& files, const std::vector<std::string>& lines) {
 // ANSI bulletin, written before it.
 void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vector<Output>& outputs,
                   const OutputInputs& inputs) {
-  std::vector<std::string> paths;
-  for (const Output& output : outputs) paths.push_back(output.file.path);
-  files.PrepareToWrite(paths);
+  PrepareOutputs(files, outputs);
   std::vector<std::string> ansi;
   // The page and the JSON file show each date once, the logs that gave it added up.
-  std::optional<std::vector<HistoryRow>> days;
-  const auto each_date = [&]() -> const std::vector<HistoryRow>& {
+  std::optional<std::vector<HistoryDay>> days;
+  const auto each_date = [&]() -> const std::vector<HistoryDay>& {
     if (!days) days = inputs.history.Days();
     return *days;
   };

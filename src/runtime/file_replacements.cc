@@ -70,6 +70,8 @@ std::unique_ptr<HostFile> FileReplacements::CreateBeside(Entry& entry) {
 }
 
 void FileReplacements::Prepare(const std::vector<std::string>& paths) {
+  if (prepared_) return;
+  prepared_ = true;
   std::map<std::string, std::string> directories;  // by identity, the order of the locks
   for (const std::string& path : paths) {
     try {
@@ -298,6 +300,7 @@ void FileReplacements::Abandon() noexcept {
   in_place_.clear();
   locks_.clear();
   lock_failures_.clear();
+  prepared_ = false;
 }
 
 }  // namespace quorlen

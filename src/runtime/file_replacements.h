@@ -31,7 +31,8 @@ class FileReplacements {
   // which may wait for a reader while no lock is held, then takes the locks of the directories of
   // the others, in one order that every run keeps, so that two runs writing the same directories
   // in opposite orders never wait for each other. A path that cannot be examined or locked yet is
-  // left to its Open, which reports why.
+  // left to its Open, which reports why. Once prepared, a run is not prepared again: the history is
+  // read under the locks, before the log is scanned, and the files are written after.
   void Prepare(const std::vector<std::string>& paths);
   // How long a run waits for another's lock of a directory before it gives up.
   void set_lock_patience(std::chrono::milliseconds patience) { lock_patience_ = patience; }
@@ -57,6 +58,7 @@ class FileReplacements {
   std::map<std::string, std::unique_ptr<DirectoryLock>> locks_;
   std::map<std::string, RunError> lock_failures_;  // by identity: told again, not waited for again
   std::multimap<std::string, std::unique_ptr<HostFile>> in_place_;  // opened by Prepare
+  bool prepared_ = false;
 };
 
 // One file being written.

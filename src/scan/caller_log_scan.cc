@@ -13,8 +13,9 @@ namespace quorlen {
 
 namespace {
 
-// Bytes kept before the scan start: more than a record's last 15 bytes and the line end before.
-constexpr std::size_t kHistory = 64;
+// Bytes kept before the scan start: more than a record's key bytes and the line end before.
+constexpr std::size_t kLookBehind = 64;
+static_assert(kLookBehind > kRecordKeyBytes);
 // Bytes kept after the scan end, so that a candidate there can be confirmed in place.
 constexpr std::size_t kLookahead = PhraseIndex::kReach;
 // New bytes are read into a page-aligned area that fits the processor's second-level cache.
@@ -135,10 +136,10 @@ void CallerLogScan::Scan(std::size_t size) {
   size_ += size;
   ScanAvailable(false);
   ShowLinesBefore(lines_ended_);
-  // Keep the history and the unscanned bytes just before the read area.
-  const std::size_t keep = size_ - (scan_from_ - kHistory);
-  std::memmove(buffer_ + kReadOffset - keep, buffer_ + scan_from_ - kHistory, keep);
-  scan_from_ = kReadOffset - keep + kHistory;
+  // Keep the look-behind and the unscanned bytes just before the read area.
+  const std::size_t keep = size_ - (scan_from_ - kLookBehind);
+  std::memmove(buffer_ + kReadOffset - keep, buffer_ + scan_from_ - kLookBehind, keep);
+  scan_from_ = kReadOffset - keep + kLookBehind;
   size_ = kReadOffset;
 }
 
@@ -146,7 +147,10 @@ void CallerLogScan::Finish(ScanTally* tally) {
   ScanAvailable(true);
   if (record_line_ != kNoLine) {
     std::size_t begin = size_;
-    while (begin > size_ - 16 && buffer_[begin - 1] != '\r' && buffer_[begin - 1] != '\n') --begin;
+    while (begin > size_ - kRecordKeyBytes && buffer_[begin - 1] != '\r' &&
+           buffer_[begin - 1] != '\n') {
+      --begin;
+    }
     TakeRecord(record_line_, size_, begin);
     record_line_ = kNoLine;
   }
@@ -446,8 +450,8 @@ void CallerLogScan::TakeRecords(std::size_t from, std::size_t blocks, std::size_
   }
 }
 
-// Where the line that ends at base + at begins, as far as its last 15 bytes go, from the line
-// ends of its block and the one before.
+// Where the line that ends at base + at begins, as far as its last bytes that a record's key and
+// date are made of go, from the line ends of its block and the one before.
 std::size_t CallerLogScan::LineBeginBefore(std::size_t base, std::uint64_t line_ends,
                                            std::uint64_t line_ends_before, int at) const {
   const std::uint64_t earlier = line_ends & BitsBelow(at);
@@ -482,7 +486,9 @@ void CallerLogScan::TakeRecord(std::uint64_t line, std::size_t line_end, std::si
   const int hour = HourOf(HourText(tail));
   if (hour >= 0) ++hour_counts_[hour];
   if (days_ != nullptr) {
-    const std::size_t day = days_->Record(stats_.end_date);
+    const std::size_t key_begin = std::max(line_begin, line_end - kRecordKeyBytes);
+    const RecordKey key = KeyOfRecord({buffer_ + key_begin, line_end - key_begin});
+    const std::size_t day = days_->Record(stats_.end_date, key, RecordTime(tail));
     DayTally& tally = days_->At(day);
     ++tally.calls;
     if (hour >= 0) ++tally.hours[hour];

@@ -42,6 +42,10 @@ void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, 
                  const std::function<void()>& between_parts = {}, LogDays* days = nullptr,
                  const ScanTables& tables = ScanTables::Standard());
 
+// A log that grew shorter while it was read in parts, or whose first bytes were read short (cut by
+// a rotation, say): nothing it gave can be trusted.
+[[noreturn]] void RaiseLogGrewShorter();
+
 }  // namespace quorlen
 
 #endif  // QUORLEN_SCAN_LOG_SCANS_H_

@@ -12,7 +12,6 @@ void ScanInOnePass(const CallerLogScan::ReadInto& read, CallStats& stats, ScanPr
     return read(space);
   });
   scan.Finish();
-  if (days != nullptr) days->Close();
 }
 
 }  // namespace quorlen

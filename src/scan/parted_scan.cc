@@ -96,12 +96,16 @@ std::vector<Part> CutIntoParts(std::int64_t size, int parts, const ReadAtFunctio
   return cut;
 }
 
+// Where `days` is given, the part's days are counted as they are, cut where they are cut.
 void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& kernel,
-              const ScanTables& tables, const std::atomic<bool>& stop, bool days,
+              const ScanTables& tables, const std::atomic<bool>& stop, const LogDays* days,
               ScanMemory* memory = nullptr) {
   try {
     CallerLogScan scan(part.stats, part.progress, kernel, tables, memory);
-    if (days) scan.CountDaysInto(&part.days);
+    if (days != nullptr) {
+      part.days = LogDays(days->cuts());
+      scan.CountDaysInto(&part.days);
+    }
     std::int64_t at = part.begin;
     scan.ScanReads([&](std::span<char> space) -> std::size_t {
       // Stopped, the part is left unfinished: only a scan that is given up stops its parts.
@@ -119,8 +123,7 @@ void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& 
     // a shorter log, so a log cut while it is read (rotated, say) counts nothing, unless a byte 26
     // ended its data before the cut.
     if (at < part.end && !part.ended_data) {
-      RaiseError(kDeviceIoError, {}, "it grew shorter while it was read",
-                 "run quorlen again once nothing cuts it");
+      RaiseLogGrewShorter();
     }
   } catch (...) {
     part.failure = std::current_exception();
@@ -185,7 +188,7 @@ class PartsTaken {
              LogDays* days)
       : stats_(stats), progress_(progress), between_parts_(between_parts), days_(days) {}
 
-  bool days() const { return days_ != nullptr; }
+  const LogDays* days() const { return days_; }
 
   // The first part not taken yet.
   std::size_t next() const { return next_; }
@@ -205,10 +208,7 @@ class PartsTaken {
     return !part.ended_data;
   }
 
-  void Finish() {
-    total_.AddTo(stats_);
-    if (days_ != nullptr) days_->Close();
-  }
+  void Finish() { total_.AddTo(stats_); }
 
  private:
   CallStats& stats_;
@@ -284,6 +284,11 @@ void ScanInTurn(std::vector<Part>& cut, const ReadAtFunction& read_at,
 }
 
 }  // namespace
+
+void RaiseLogGrewShorter() {
+  RaiseError(kDeviceIoError, {}, "it grew shorter while it was read",
+             "run quorlen again once nothing cuts it");
+}
 
 void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, CallStats& stats,
                  ScanProgress& progress, const CandidateKernel& kernel,

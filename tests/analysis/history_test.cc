@@ -1,9 +1,14 @@
-// The history's days: their dates in ISO 8601, how a log is known again, and the rows of the logs
-// read, each log once.
+// The history's days: their dates in ISO 8601, and every call the board logged counted once,
+// whatever its logs went through and in whatever order they were read.
 #include "analysis/history.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "bulletins/history_file.h"
 #include "support/scan_results.h"
 
 namespace quorlen {
@@ -41,16 +46,13 @@ TEST(History, DatesAreIsoOrNamesThatSortLast) {
   EXPECT_EQ(DateOfDayNumber(DayNumber("1994-08-26") + 7), "1994-09-02");
 }
 
-TEST(History, LogIsKnownAgainByItsFirstBytes) {
+TEST(History, LogWithoutRecordsIsKnownAgainByItsFirstBytes) {
   const std::string log(5000, 'x');
   const LogMark mark = LogMark::Of(log);
   EXPECT_EQ(mark.bytes, 4096u);
   EXPECT_TRUE(mark.Marks(log + "grown"));
   EXPECT_FALSE(mark.Marks("y" + log));
-  // A log shorter than the marked bytes is known again once it has grown past them.
-  const LogMark short_mark = LogMark::Of("Call 1 for the Day.\r\n");
-  EXPECT_TRUE(short_mark.Marks("Call 1 for the Day.\r\n" + log));
-  EXPECT_FALSE(short_mark.Marks("Call 1"));
+  EXPECT_FALSE(LogMark::Of("").Marks(log));
   LogMark read;
   ASSERT_TRUE(LogMark::Read(mark.Text(), read));
   EXPECT_EQ(read, mark);
@@ -60,40 +62,186 @@ TEST(History, LogIsKnownAgainByItsFirstBytes) {
   }
 }
 
-// The days of a log as the history keeps them.
+// A board's log as its software writes it, a day at a time from the first date: a few calls a day,
+// the day's first marked, now and then a call across midnight, and a call still on line at the
+// end.
+std::string BoardLog(int days, int seed = 1, const char* first_date = "1994-08-01") {
+  static const char* const kNames[] = {"JOHN SMITH", "MARY JONES", "DAVE WILSON", "ANN LEE"};
+  std::mt19937 random(static_cast<unsigned>(seed));
+  std::string log;
+  char stamp[64];
+  const auto line = [&](int minute, const std::string& text) {
+    const int day = minute / 1440;
+    const std::string date = DateOfDayNumber(DayNumber(first_date) + day);
+    std::snprintf(stamp, sizeof stamp, "%s-%s-%s %02d:%02d", date.substr(5, 2).c_str(),
+                  date.substr(8, 2).c_str(), date.substr(2, 2).c_str(), minute % 1440 / 60,
+                  minute % 60);
+    log += std::string(stamp) + "  " + text + "\r\n";
+  };
+  int minute = 20;
+  for (int day = 0; day < days; ++day) {
+    bool first = true;
+    for (; minute < (day + 1) * 1440 - 20; minute += 90 + static_cast<int>(random() % 200)) {
+      const std::string name = kNames[random() % 4];
+      line(minute, "Connect at " + std::string(random() % 2 ? "2400" : "28800") + " baud on Node " +
+                       std::to_string(1 + random() % 3));
+      if (first) line(minute, "Call 1 for the Day.");
+      first = false;
+      line(minute, name + " on line");
+      for (int n = static_cast<int>(random() % 4); n > 0; --n) {
+        line(minute + 1, random() % 2 ? "Downloaded QUORL21.ZIP" : "Entered message to ALL");
+      }
+      const int end = minute + 2 + static_cast<int>(random() % 50);
+      line(end, name + " logged off at " + std::string(stamp, 8) + " " + std::string(stamp + 9, 5) +
+                    ".");
+    }
+  }
+  line(minute, "Connect at 2400 baud on Node 1");
+  line(minute, "ANN LEE on line");
+  line(minute + 1, "Downloaded DOOM19S.ZIP");
+  return log;
+}
+
+// The log from its line `from` to the line before `to` (counted from 0; -1 is its end).
+std::string Lines(const std::string& log, int from, int to = -1) {
+  std::size_t begin = 0;
+  for (int k = 0; k < from; ++k) begin = log.find('\n', begin) + 1;
+  std::size_t end = begin;
+  for (int k = from; k != to && end < log.size(); ++k) end = log.find('\n', end) + 1;
+  return log.substr(begin, (to < 0 ? log.size() : end) - begin);
+}
+
+int LineCount(const std::string& log) {
+  return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+}
+
+// The logs read in turn, each cut where the history's rows begin and end, the history written
+// to its file and read back between them, as nightly runs do.
 History Read(const std::vector<std::string>& logs) {
   History history;
   for (const std::string& log : logs) {
-    history.Replace(LogMark::Of(log), log, testing::LineByLine(log).days);
+    const RecordCuts cuts = history.Cuts();
+    history.Merge(testing::LineByLine(log, kPhrases, &cuts).days, log);
+    history = ReadHistoryFile(HistoryFileBytes(history));
   }
   return history;
 }
 
-// "1994-08-26 2|..." for each day, the logs added up.
-std::string Calls(const History& history) {
-  std::string calls;
-  for (const HistoryRow& day : history.Days()) {
-    calls += day.date + " " + std::to_string(day.tally.calls) + "|";
+// Each date's figures, the logs added up: "1994-08-01 calls 9 ... |" for every date.
+std::string Figures(const History& history) {
+  std::string figures;
+  for (const HistoryDay& day : history.Days()) {
+    figures += day.date + " calls " + std::to_string(day.tally.calls);
+    for (const std::uint64_t count : day.tally.counters) figures += " " + std::to_string(count);
+    for (const std::uint64_t count : day.tally.hours) figures += " " + std::to_string(count);
+    figures += "|\n";
   }
-  return calls;
+  return figures;
 }
 
-TEST(History, EachLogCountsOnceAcrossRotations) {
-  const std::string monday =
-      "A logged off at 08-22-94 10:00.\r\nB logged off at 08-22-94 11:00.\r\n";
-  const std::string morning = "C logged off at 08-23-94 03:00.\r\n";
-  const std::string evening =
-      "D logged off at 08-23-94 21:00.\r\nE logged off at 08-24-94 01:00.\r\n";
-  // Rotated at 04:05: the day of 08-23 lies in two logs, and keeps both halves.
-  const std::string before = monday + morning;
-  EXPECT_EQ(Calls(Read({before, evening})), "1994-08-22 2|1994-08-23 2|1994-08-24 1|");
-  EXPECT_EQ(Read({before, evening}).rows().size(), 4u);
-  // The same log twice changes nothing; nor does the order of the logs.
-  EXPECT_EQ(Read({before, evening, evening, before}).rows(), Read({before, evening}).rows());
-  EXPECT_EQ(Read({evening, before}).rows(), Read({before, evening}).rows());
-  // A log that grew replaces what it gave before.
-  EXPECT_EQ(Calls(Read({monday, before, evening})), Calls(Read({before, evening})));
-  EXPECT_EQ(Read({monday, before, evening}).rows(), Read({before, evening}).rows());
+// What the logs give, against what one reading of all the board logged gives.
+void ExpectOnce(const std::vector<std::string>& logs, const std::string& all) {
+  EXPECT_EQ(Figures(Read(logs)), Figures(Read({all})));
+}
+
+TEST(History, EveryCallCountsOnceWhateverTheLogWentThrough) {
+  const std::string log = BoardLog(14);
+  const int lines = LineCount(log);
+  const int third = lines / 3;
+  // A line in the middle of a call: its connect line is before it, its record after.
+  int in_call = lines / 2;
+  while (Lines(log, in_call, in_call + 1).find("on line") == std::string::npos) ++in_call;
+  const std::string later = BoardLog(5, 7, "1994-09-01");
+  const struct {
+    const char* name;
+    std::vector<std::string> logs;
+    std::string all;
+  } cases[] = {
+      {"read twice", {log, log}, log},
+      {"grown", {Lines(log, 0, third), Lines(log, 0, 2 * third), log}, log},
+      {"trimmed at its front", {log, Lines(log, third)}, log},
+      {"trimmed at its front and grown", {Lines(log, 0, 2 * third), Lines(log, third)}, log},
+      {"cut in a call", {Lines(log, 0, in_call), Lines(log, in_call)}, log},
+      {"cut in a call, read the other way", {Lines(log, in_call), Lines(log, 0, in_call)}, log},
+      {"an older copy after the newer", {log, Lines(log, 0, in_call)}, log},
+      {"an older copy after a trimmed newer", {Lines(log, third), Lines(log, 0, 2 * third)}, log},
+      {"rotated logs read in any order",
+       {Lines(log, 2 * third), Lines(log, 0, third), Lines(log, third, 2 * third)},
+       log},
+      {"a part of a log read before the whole", {Lines(log, third, 2 * third), log}, log},
+      {"a part of a log read after the whole", {log, Lines(log, third, 2 * third)}, log},
+      {"two unrelated logs", {later, log}, log + later},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectOnce(c.logs, c.all);
+  }
+}
+
+// Cut into two at every line, and read in either order; cut into three, in every order. (A part
+// without any record, the lines of a call still going when the log was cut, is a day of its own,
+// "no record", until a log that begins with it is read again with its records.)
+TEST(History, LogCutAnywhereCountsAsTheWhole) {
+  const std::string log = BoardLog(3, 3);
+  std::vector<int> records;
+  for (int k = 0; k < LineCount(log); ++k) {
+    if (Lines(log, k, k + 1).find("logged off") != std::string::npos) records.push_back(k);
+  }
+  const std::string all = Figures(Read({log}));
+  for (int cut = records.front() + 1; cut <= records.back(); ++cut) {
+    SCOPED_TRACE(cut);
+    const std::string before = Lines(log, 0, cut), after = Lines(log, cut);
+    EXPECT_EQ(Figures(Read({before, after})), all);
+    EXPECT_EQ(Figures(Read({after, before})), all);
+  }
+  std::mt19937 random(35);
+  const auto cut = [&] {
+    return records.front() + 1 + static_cast<int>(random() % (records.back() - records.front()));
+  };
+  for (int trial = 0; trial < 50; ++trial) {
+    int a = cut(), b = cut();
+    if (a > b) std::swap(a, b);
+    if (std::upper_bound(records.begin(), records.end(), a - 1) ==
+        std::upper_bound(records.begin(), records.end(), b - 1)) {
+      continue;  // no record between the two cuts
+    }
+    std::vector<std::string> parts = {Lines(log, 0, a), Lines(log, a, b), Lines(log, b)};
+    std::sort(parts.begin(), parts.end());
+    do {
+      EXPECT_EQ(Figures(Read(parts)), all) << a << " " << b;
+    } while (std::next_permutation(parts.begin(), parts.end()));
+  }
+}
+
+// A board that keeps its log to the last week by cutting the oldest lines, read each night.
+TEST(History, LogKeptToItsLastWeekCountsEachDayOnce) {
+  const std::string log = BoardLog(21, 5);
+  std::vector<int> day_starts;
+  for (int k = 0; k < LineCount(log); ++k) {
+    if (Lines(log, k, k + 1).find("Call 1 for") != std::string::npos) day_starts.push_back(k - 1);
+  }
+  std::vector<std::string> nights;
+  for (std::size_t night = 1; night < day_starts.size(); ++night) {
+    const int from = night < 7 ? 0 : day_starts[night - 7];
+    nights.push_back(Lines(log, from, day_starts[night]));
+  }
+  ExpectOnce(nights, Lines(log, 0, day_starts.back()));
+}
+
+// The rows of a history written by version 2.1 are known by their logs' first bytes: the log
+// still being written replaces its rows, as it did then.
+TEST(History, RowsOfTheEarlierVersionGiveWayToTheirLog) {
+  const std::string log = BoardLog(4);
+  const testing::ScanResult old = testing::LineByLine(log);
+  std::vector<HistoryRow> rows;
+  for (const LogDay& day : old.days.days()) {
+    rows.push_back({HistoryDate(day.date), {true, LogMark::Of(log), 0}, {}, {}, day.tally, {}, {}});
+  }
+  std::optional<std::size_t> duplicate;
+  History history = History::FromRows(rows, duplicate);
+  const RecordCuts cuts = history.Cuts();
+  history.Merge(testing::LineByLine(log + log.substr(0, 200), kPhrases, &cuts).days, log);
+  EXPECT_EQ(Figures(history), Figures(Read({log + log.substr(0, 200)})));
 }
 
 }  // namespace

@@ -10,14 +10,29 @@ namespace {
 
 using namespace std::string_literals;
 
-// A day's calls and the lines that held "Downloaded", as a text: "08-26-94 2 3|08-27-94 1 0|".
+// A row's date, calls and the lines that held "Downloaded", then the tail's:
+// "08-26-94 2 3|08-27-94 1 0|tail 1".
 std::string Summary(const LogDays& days) {
   std::string summary;
-  for (const auto& [date, tally] : days.days()) {
-    summary += date + " " + std::to_string(tally.calls) + " " +
-               std::to_string(tally.counters[kFilesDownloaded]) + "|";
+  for (const LogDay& day : days.days()) {
+    summary += day.date + " " + std::to_string(day.tally.calls) + " " +
+               std::to_string(day.tally.counters[kFilesDownloaded]) + "|";
   }
-  return summary;
+  return summary + "tail " + std::to_string(days.tail().counters[kFilesDownloaded]);
+}
+
+// Every way of scanning the log gives the same rows, cut where `cuts` says.
+void ExpectDays(const std::string& log, const std::string& days, const RecordCuts* cuts = nullptr) {
+  EXPECT_EQ(Summary(testing::LineByLine(log, kPhrases, cuts).days), days);
+  for (const std::size_t block : {1, 7, 4096}) {
+    EXPECT_EQ(
+        Summary(testing::Streamed(log, block, FastestKernel(), ScanTables::Standard(), cuts).days),
+        days)
+        << block;
+  }
+  for (const int threads : {1, 2, 3}) {
+    EXPECT_EQ(Summary(testing::InParts(log, threads, FastestKernel(), cuts).days), days) << threads;
+  }
 }
 
 TEST(LogDays, EachLineBelongsToTheDayOfTheNextRecord) {
@@ -27,33 +42,66 @@ TEST(LogDays, EachLineBelongsToTheDayOfTheNextRecord) {
     std::string days;
   } cases[] = {
       {"lines before the first record are its day's",
-       "Downloaded\r\nDownloaded\r\nA logged off at 08-26-94 23:50.\r\n", "08-26-94 1 2|"},
+       "Downloaded\r\nDownloaded\r\nA logged off at 08-26-94 23:50.\r\n", "08-26-94 1 2|tail 0"},
       {"a call across midnight is the day of its record",
        "A logged off at 08-26-94 22:00.\r\nDownloaded at 23:59\r\nDownloaded at 00:01\r\n"
        "B logged off at 08-27-94 00:10.\r\n",
-       "08-26-94 1 0|08-27-94 1 2|"},
+       "08-26-94 1 0|08-27-94 1 2|tail 0"},
       {"a day without records has no row",
        "A logged off at 08-26-94 22:00.\r\nDownloaded\r\nB logged off at 08-28-94 09:00.\r\n",
-       "08-26-94 1 0|08-28-94 1 1|"},
+       "08-26-94 1 0|08-28-94 1 1|tail 0"},
       {"the record's own line is its day's", "Downloaded by A logged off at 08-26-94 22:00.\r\n",
-       "08-26-94 1 1|"},
-      {"lines after the last record are its day's",
+       "08-26-94 1 1|tail 0"},
+      {"lines after the last record wait in the tail",
        "A logged off at 08-26-94 22:00.\r\nB logged off at 08-27-94 01:00.\r\nDownloaded\r\n",
-       "08-26-94 1 0|08-27-94 1 1|"},
+       "08-26-94 1 0|08-27-94 1 0|tail 1"},
       {"dates out of order keep their own rows",
        "A logged off at 08-27-94 01:00.\r\nDownloaded\r\nB logged off at 08-26-94 23:00.\r\n"
        "Downloaded\r\nC logged off at 08-27-94 02:00.\r\n",
-       "08-27-94 2 1|08-26-94 1 1|"},
-      {"a log without a record has one day of no date", "Downloaded\r\nDownloaded\r\n", " 0 2|"},
-      {"an empty log has that day too, with nothing in it", "", " 0 0|"},
+       "08-27-94 2 1|08-26-94 1 1|tail 0"},
+      {"a log without a record is all tail", "Downloaded\r\nDownloaded\r\n", "tail 2"},
+      {"an empty log has nothing at all", "", "tail 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Summary(testing::LineByLine(c.log).days), c.days);
-    for (const std::size_t block : {1, 7, 4096}) {
-      EXPECT_EQ(Summary(testing::Streamed(c.log, block, FastestKernel()).days), c.days) << block;
-    }
+    ExpectDays(c.log, c.days);
   }
+}
+
+// A cut parts a date's calls into rows that never join, before the call a cut names or after it;
+// calls of the date after the cut join the latest row.
+TEST(LogDays, CutsPartRowsOfOneDate) {
+  std::string log;
+  for (const char* caller : {"A", "B", "C", "D"}) {
+    log += "Downloaded\r\n"s + caller + " logged off at 08-26-94 1" +
+           std::to_string(caller[0] % 10) + ":00.\r\n";
+  }
+  log += "E logged off at 08-27-94 01:00.\r\nF logged off at 08-26-94 23:00.\r\n";
+  const std::vector<RecordKey> keys = testing::RecordKeys(log);
+  ASSERT_EQ(keys.size(), 6u);
+  RecordCuts cuts;
+  cuts.before.Insert(keys[1]);
+  cuts.after.Insert(keys[2]);
+  ExpectDays(log, "08-26-94 1 1|08-26-94 2 2|08-26-94 2 1|08-27-94 1 0|tail 0", &cuts);
+  // The rows know their first and last calls: C ends the second, D begins the third.
+  const LogDays days = testing::LineByLine(log, kPhrases, &cuts).days;
+  EXPECT_EQ(days.days()[1].last_key, keys[2]);
+  EXPECT_EQ(days.days()[2].first_key, keys[3]);
+  EXPECT_EQ(days.days()[2].last_key, keys[5]);
+  EXPECT_EQ(days.days()[2].first_call, 3u);
+  EXPECT_EQ(days.days()[2].last_call, 5u);
+  EXPECT_TRUE(days.days()[2].after_cut);
+}
+
+// A call is known by the end of its record's line, whatever stands before it.
+TEST(LogDays, RecordKeysAreTheLastBytesOfTheLine) {
+  const std::string record = "08-26-94 14:11  JOHN SMITH logged off at 08-26-94 14:11.";
+  EXPECT_EQ(KeyOfRecord(record), KeyOfRecord("xx" + record));
+  EXPECT_NE(KeyOfRecord(record), KeyOfRecord(record.substr(0, record.size() - 2) + "2."));
+  EXPECT_NE(KeyOfRecord("a"), KeyOfRecord("b"));
+  // Fixed for good: the history keeps keys from one version and machine to the next. (Worked
+  // out apart from this code: the last 48 bytes, zero-filled, as six little-endian words.)
+  EXPECT_EQ(KeyOfRecord(record), 0x2394b16f647eae73u);
 }
 
 // The days add up to the log's own counts, the days' first calls among them.
@@ -65,8 +113,8 @@ TEST(LogDays, DaysAddUpToTheWholeLog) {
         "A logged off at 08-0" + std::to_string(day) + "-94 1" + std::to_string(day) + ":00.\r\n";
   }
   const testing::ScanResult result = testing::Streamed(log, 100, FastestKernel());
-  DayTally sum;
-  for (const auto& [date, tally] : result.days.days()) sum.Add(tally);
+  DayTally sum = result.days.tail();
+  for (const LogDay& day : result.days.days()) sum.Add(day.tally);
   EXPECT_EQ(result.days.days().size(), 9u);
   for (int c = 0; c < kCounterCount; ++c) {
     EXPECT_EQ(static_cast<float>(sum.counters[c]), result.stats.counters[c]) << c;

@@ -23,7 +23,7 @@ TEST(JsonFile, EveryFigureByItsStableName) {
   in.fields.per_day = 2.5f;
   in.fields.per_hour = 5.0f / 48;
   // Two days: one a calendar date, one a name that is none.
-  std::vector<HistoryRow> days(2);
+  std::vector<HistoryDay> days(2);
   days[0].date = "1994-08-26";
   days[0].tally.calls = 4;
   days[0].tally.counters[kBaud2400] = 3;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #if !defined(_WIN32)
@@ -721,7 +722,7 @@ TEST_F(History, ExampleLogGivesNineDaysThatAddUpToItsTotals) {
   std::vector<long long> sums;
   for (std::size_t row = 1; row < rows.size(); ++row) {
     std::size_t at = rows[row].find(',', rows[row].find(',') + 1) + 1;
-    for (std::size_t column = 0; at != 0; ++column) {
+    for (std::size_t column = 0; column < 63; ++column) {
       if (sums.size() <= column) sums.push_back(0);
       sums[column] += std::stoll(rows[row].substr(at));
       at = rows[row].find(',', at) + 1;
@@ -757,8 +758,15 @@ TEST_F(History, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
     if (std::string(log) == "FIRST.LOG") continue;
     EXPECT_EQ(DaysOf(ReadFile(dir_ / "split.json")), DaysOf(ReadFile(dir_ / "whole.json")));
   }
-  // The day the cut fell in is two rows, one of each log.
-  EXPECT_EQ(Lines(dir_ / "days.csv").size(), 11u);
+  // The day the cut fell in is two rows, one of each log, and the first log's lines after its last
+  // record a row of their own, of the day of the call they are part of.
+  const std::vector<std::string> rows = Lines(dir_ / "days.csv");
+  ASSERT_EQ(rows.size(), 12u);
+  const std::string day = log_.substr(log_.find("logged off at", cut) + 14, 8);
+  const std::string iso = "1994-" + day.substr(0, 5);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [&](const std::string& row) { return row.starts_with(iso); }),
+            3);
 }
 
 TEST_F(History, HistoryThatIsNoneOfOursIsRefusedAndNothingIsWritten) {
@@ -781,7 +789,9 @@ TEST_F(History, HistoryTheDiskCannotTakeKeepsEveryOldFile) {
   ASSERT_EQ(Run({"-q", "--history", "days.csv", "CALLER.LOG"}).status, 0);
   // A history of a thousand days of another log, larger than the disk may take.
   const std::vector<std::string> rows = Lines(dir_ / "days.csv");
-  const std::string figures = rows[1].substr(rows[1].find(',', rows[1].find(',') + 1));
+  std::string figures = rows[1].substr(rows[1].find(',', rows[1].find(',') + 1));
+  for (int key = 0; key < 4; ++key) figures.resize(figures.rfind(','));
+  figures += ",,,,";
   std::string old = rows[0] + "\n";
   for (int day = 0; day < 1000; ++day) {
     old +=

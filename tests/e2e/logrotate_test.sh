@@ -32,10 +32,10 @@ test -s "$scratch/logs/CALLER.LOG.1"
 test -s "$scratch/logs/CALLER.LOG.2"
 test -f "$scratch/logs/CALLER.LOG"
 tail -c 9 "$scratch/quorlen/BULLSTAT.TXT" | grep -q '@PAUSE@'
-# The week's log began as the last one did, byte for byte: it is the same log, read once.
+# The same calls again, in a log of its own: each is counted once.
 test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 10
 # A week of other calls adds its own days.
-sed 's/-94 /-95 /' "$examples/CALLER.LOG" > "$scratch/logs/CALLER.LOG"
+sed 's/-94 /-95 /g' "$examples/CALLER.LOG" > "$scratch/logs/CALLER.LOG"
 logrotate -f -s "$scratch/state" "$scratch/stanza"
 test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 19
 echo "logrotate stanza: the log and the old ones kept, bulletins and history made before each" \

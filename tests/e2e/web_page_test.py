@@ -257,7 +257,8 @@ class WebPageTest(unittest.TestCase):
         self.run_on("CALLER.LOG", "--history", history)
         with open(history) as rows:
             header, first = rows.readline(), rows.readline()
-        figures = first.split(",", 2)[2]
+        # Each day a row of a log without records, known by its first bytes.
+        figures = first.split(",", 2)[2].rstrip("\n").rsplit(",", 4)[0] + ",,,,\n"
         start = datetime.date(1993, 3, 1)
         with open(history, "w") as rows:
             rows.write(header)

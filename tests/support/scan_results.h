@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/scan_log_line.h"
 #include "runtime/file_channels.h"
@@ -32,34 +33,53 @@ inline void CountLineDay(std::string_view line, LogDays& days, std::span<const P
     if (HoldsPhrase(line, phrase)) ++days.waiting().counters[phrase.counter];
   }
   if (line.find(kRecordMarker) == std::string_view::npos) return;
-  DayTally& day = days.At(days.Record(ShownDate(RecordDate(line))));
+  DayTally& day =
+      days.At(days.Record(ShownDate(RecordDate(line)), KeyOfRecord(line), RecordTime(line)));
   ++day.calls;
   if (const int hour = HourOfDay(HourText(line)); hour >= 0) ++day.hours[hour];
 }
 
-// The rule itself: ReadLine until AtEnd, and ScanLogLine for each line.
-inline ScanResult LineByLine(const std::string& log, std::span<const Phrase> phrases = kPhrases) {
+// The rule itself: ReadLine until AtEnd, and ScanLogLine for each line; the days cut where `cuts`
+// says.
+inline ScanResult LineByLine(const std::string& log, std::span<const Phrase> phrases = kPhrases,
+                             const RecordCuts* cuts = nullptr) {
   MemoryFiles disk;
   disk.Put("log", log);
   FileChannels files(disk);
   files.OpenForReading("log", 1);
   ScanResult result;
+  result.days = LogDays(cuts);
   RecordingProgress progress(true);
   while (files.AtEnd(1) != -1) {
     const std::string line = files.ReadLine(1);
     ScanLogLine(line, result.stats, progress, phrases);
     CountLineDay(line, result.days, phrases);
   }
-  result.days.Close();
   progress.Close();
   result.events = progress.events;
   return result;
 }
 
+// The keys of the log's records, in order, as the line rule finds them.
+inline std::vector<RecordKey> RecordKeys(const std::string& log) {
+  MemoryFiles disk;
+  disk.Put("log", log);
+  FileChannels files(disk);
+  files.OpenForReading("log", 1);
+  std::vector<RecordKey> keys;
+  while (files.AtEnd(1) != -1) {
+    const std::string line = files.ReadLine(1);
+    if (line.find(kRecordMarker) != std::string::npos) keys.push_back(KeyOfRecord(line));
+  }
+  return keys;
+}
+
 // The fast scan, the log handed over in blocks of the size given.
 inline ScanResult Streamed(const std::string& log, std::size_t block, const CandidateKernel& kernel,
-                           const ScanTables& tables = ScanTables::Standard()) {
+                           const ScanTables& tables = ScanTables::Standard(),
+                           const RecordCuts* cuts = nullptr) {
   ScanResult result;
+  result.days = LogDays(cuts);
   RecordingProgress progress(true);
   CallerLogScan scan(result.stats, progress, kernel, tables);
   scan.CountDaysInto(&result.days);
@@ -67,15 +87,16 @@ inline ScanResult Streamed(const std::string& log, std::size_t block, const Cand
     scan.Feed(std::string_view(log).substr(at, block));
   }
   scan.Finish();
-  result.days.Close();
   progress.Close();
   result.events = progress.events;
   return result;
 }
 
 // The scan in parts, on `threads` threads.
-inline ScanResult InParts(const std::string& log, int threads, const CandidateKernel& kernel) {
+inline ScanResult InParts(const std::string& log, int threads, const CandidateKernel& kernel,
+                          const RecordCuts* cuts = nullptr) {
   ScanResult result;
+  result.days = LogDays(cuts);
   RecordingProgress progress(true);
   const auto read_at = [&log](char* buffer, std::size_t size, std::int64_t offset) {
     if (offset >= static_cast<std::int64_t>(log.size())) return std::size_t{0};
