@@ -21,6 +21,7 @@ enum ErrorNumber : int {
   kBadFileMode = 54,
   kFileAlreadyOpen = 55,
   kDeviceIoError = 57,
+  kFileAlreadyExists = 58,
   kDiskFull = 61,
   kInputPastEndOfFile = 62,
   kBadFileName = 64,
@@ -37,7 +38,7 @@ struct ErrorRow {
   ErrorNumber number;
   std::string_view message;
 };
-inline constexpr std::array<ErrorRow, 20> kErrors = {{
+inline constexpr std::array<ErrorRow, 21> kErrors = {{
     {kIllegalFunctionCall, "Illegal function call"},
     {kOverflow, "Overflow"},
     {kOutOfMemory, "Out of memory"},
@@ -49,6 +50,7 @@ inline constexpr std::array<ErrorRow, 20> kErrors = {{
     {kBadFileMode, "Bad file mode"},
     {kFileAlreadyOpen, "File already open"},
     {kDeviceIoError, "Device I/O error"},
+    {kFileAlreadyExists, "File already exists"},
     {kDiskFull, "Disk full"},
     {kInputPastEndOfFile, "Input past end of file"},
     {kBadFileName, "Bad file name"},

@@ -250,17 +250,20 @@ void PrepareOutputs(FileChannels& files, const std::vector<Output>& outputs) {
   files.PrepareToWrite(paths);
 }
 
-// Every byte of the file open on the channel, or an error: a read that ends short of the size the
-// file had when it was opened is a failing read, not a shorter file.
+// Every byte of the regular file open on the channel, or an error: a read that ends short of the
+// size the file had when it was opened is a failing read, not a shorter file.
 std::string ReadWhole(FileChannels& files, int channel) {
   const std::int64_t size = files.SizeForReadingAt(channel);
+  if (size < 0) {
+    RaiseError(kDeviceIoError, {}, "its size could not be read", "run quorlen again");
+  }
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, 1 << 30)));
   std::vector<char> block(64 * 1024);
   while (const std::size_t got = files.ReadBlock(channel, block.data(), block.size())) {
     bytes.append(block.data(), got);
   }
-  if (size >= 0 && static_cast<std::int64_t>(bytes.size()) != size) {
+  if (static_cast<std::int64_t>(bytes.size()) != size) {
     RaiseError(kDeviceIoError, {},
                "it holds " + std::to_string(size) + " bytes, and reading it gave " +
                    std::to_string(bytes.size()),

@@ -13,4 +13,10 @@ void RaiseLockHeldTooLong(const std::string& lock, const std::string& directory,
              "run quorlen again once that run has ended");
 }
 
+void RaiseFileAppeared(const std::string& path) {
+  RaiseError(kFileAlreadyExists, path,
+             "it was not there when the run looked, and a file stands there now",
+             "run quorlen again");
+}
+
 }  // namespace quorlen

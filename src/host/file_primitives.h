@@ -75,6 +75,10 @@ class DirectoryLock {
   virtual ~DirectoryLock() = default;
 };
 
+// The error of a file the run believed new, which something else put at `path` before the run
+// could put its own there.
+[[noreturn]] void RaiseFileAppeared(const std::string& path);
+
 // The error of a lock of `directory`, the file `lock`, that another has held for all of
 // `patience`.
 [[noreturn]] void RaiseLockHeldTooLong(const std::string& lock, const std::string& directory,
@@ -133,7 +137,10 @@ class FilePrimitives {
   virtual bool LinkBackup(const std::string& path, const std::string& directory,
                           const std::string& prefix, std::string& backup) = 0;
   // Moves `from` over `to` in one step: `to` names the old file or the new one, never neither.
-  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Where `replacing` is false, `to` was not there when the run looked, and is never replaced:
+  // a file made there since, or one that a failing look missed, stays, and the move fails with
+  // error 58.
+  virtual void Rename(const std::string& from, const std::string& to, bool replacing) = 0;
   // Puts the directory's entries on the disk.
   virtual void SyncDirectory(const std::string& directory) = 0;
 

@@ -63,9 +63,9 @@ class ForwardingFilePrimitives : public FilePrimitives {
     Before("LinkBackup");
     return target_.LinkBackup(path, directory, prefix, backup);
   }
-  void Rename(const std::string& from, const std::string& to) override {
+  void Rename(const std::string& from, const std::string& to, bool replacing) override {
     Before("Rename");
-    target_.Rename(from, to);
+    target_.Rename(from, to, replacing);
   }
   void SyncDirectory(const std::string& directory) override {
     Before("SyncDirectory");

@@ -220,7 +220,7 @@ void FileReplacements::Commit() {
     std::set<std::string> directories;
     for (const auto& entry : entries_) {
       if (entry->in_place) continue;
-      OnFile(entry->label, [&] { files_.Rename(entry->temporary, entry->target); });
+      OnFile(entry->label, [&] { files_.Rename(entry->temporary, entry->target, entry->existed); });
       entry->temporary.clear();
       renamed.push_back(entry.get());
       directories.insert(entry->directory);
@@ -266,7 +266,7 @@ std::vector<const FileReplacements::Entry*> FileReplacements::RollBack(
     }
     try {
       if (entry.backup.empty()) RaiseError(kPathNotFound, entry.target, "no way back");
-      files_.Rename(entry.backup, entry.target);
+      files_.Rename(entry.backup, entry.target, true);
       entry.backup.clear();
     } catch (const RunError&) {
       left_new.push_back(&entry);

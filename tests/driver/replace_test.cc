@@ -21,6 +21,7 @@
 
 #include "base/run_error.h"
 #include "support/board_folder.h"
+#include "support/posix_runs.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -37,19 +38,8 @@ using testing::WriteFile;
 
 using testing::kLog;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// Why the run cannot be watched or made to fail through strace here, or nothing where it can.
-std::string WhyNoStrace() {
-  if (kAddressSanitizer) return "the leak checker does not run under strace";
-  if (testing::Emulated()) return "strace would trace the emulator's calls";
-  if (access("/usr/bin/strace", X_OK) != 0) return "strace is not installed";
-  return {};
-}
+using testing::kAddressSanitizer;
+using testing::WhyNoStrace;
 
 class Replace : public testing::BoardFolder {
  protected:
@@ -58,31 +48,9 @@ class Replace : public testing::BoardFolder {
     OldBulletins();
   }
 
-  // Why another user cannot run the program here, or nothing where one can.
-  std::string WhyNoOtherUser() {
-    if (geteuid() != 0) return "running as another user needs root";
-    for (std::filesystem::path up = dir_.path(); up != up.parent_path(); up = up.parent_path()) {
-      struct stat st;
-      if (stat(up.parent_path().c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
-        return up.parent_path().string() + " cannot be entered by another user";
-      }
-    }
-    return {};
-  }
-  // The run as another user, in a group too. That user reaches the bulletins' directory, but
-  // perhaps not the tree the binary was built in: it runs a copy beside the bulletins.
+  std::string WhyNoOtherUser() { return testing::WhyNoOtherUser(dir_.path()); }
   RunSetting AsOtherUser(uid_t user, gid_t group) {
-    RunSetting other;
-    other.binary = dir_ / "bin/quorlen";
-    std::filesystem::create_directories(dir_ / "bin");
-    std::filesystem::copy_file(QUORLEN_BINARY, other.binary,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(other.binary, std::filesystem::perms(0755));
-    other.in_child = [user, group] {
-      const gid_t groups[] = {group};
-      if (setgroups(1, groups) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
-    };
-    return other;
+    return testing::AsOtherUser(dir_.path(), user, group);
   }
 };
 

@@ -132,7 +132,8 @@ bool MemoryFiles::LinkBackup(const std::string& path, const std::string& directo
   return true;
 }
 
-void MemoryFiles::Rename(const std::string& from, const std::string& to) {
+void MemoryFiles::Rename(const std::string& from, const std::string& to, bool replacing) {
+  if (!replacing && files_.count(to) != 0) RaiseFileAppeared(to);
   files_[to] = std::move(files_[from]);
   files_.erase(from);
 }

@@ -36,7 +36,7 @@ class MemoryFiles : public FilePrimitives {
                                             std::string& path) override;
   bool LinkBackup(const std::string& path, const std::string& directory, const std::string& prefix,
                   std::string& backup) override;
-  void Rename(const std::string& from, const std::string& to) override;
+  void Rename(const std::string& from, const std::string& to, bool replacing) override;
   void SyncDirectory(const std::string&) override {}
   bool Remove(const std::string& path) noexcept override {
     files_.erase(path);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 
 #include "base/ascii.h"
@@ -139,6 +140,53 @@ std::string IdentityOf(const struct stat& st) {
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+// What the path names, links not followed; false only where nothing is there, as a second look by
+// another call agrees: a look that fails must never be taken for a file that is not there, which
+// the run would then make anew (a history of years begun again, a file's owner and mode lost).
+bool LookAt(const std::string& path, struct stat& st, const std::string& shown) {
+  for (int look = 0; look < 2; ++look) {
+    if (Retrying([&] { return lstat(path.c_str(), &st); }) == 0) return true;
+    if (errno != ENOENT) RaisePathError(path, true, errno, shown);
+#if defined(O_PATH)
+    const int fd = Retrying([&] { return open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+#else
+    const int fd = Retrying([&] {
+      return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+#endif
+    if (fd < 0 && errno == ENOENT) return false;
+    if (fd >= 0) close(fd);
+  }
+  RaiseError(kDeviceIoError, shown, "it is there, but looking at it failed", "run quorlen again");
+}
+
+// Moves a new file to a name where nothing stands, in one step that never replaces what does:
+// renameat2's RENAME_NOREPLACE; where the file system lacks it, a second name made and the first
+// removed; where it lacks that too (FAT), a look just before the move.
+void RenameOverNothing(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE)
+  if (Retrying([&] {
+        return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+      }) == 0) {
+    return;
+  }
+  if (errno == EEXIST) RaiseFileAppeared(to);
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) RaisePathError(to, true);
+#endif
+  if (Retrying([&] { return link(from.c_str(), to.c_str()); }) == 0) {
+    Retrying([&] { return unlink(from.c_str()); });
+    return;
+  }
+  if (errno == EEXIST) RaiseFileAppeared(to);
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != ENOSYS) {
+    RaisePathError(to, true);
+  }
+  struct stat st;
+  if (Retrying([&] { return lstat(to.c_str(), &st); }) == 0) RaiseFileAppeared(to);
+  if (errno != ENOENT) RaisePathError(to, true);
+  if (Retrying([&] { return rename(from.c_str(), to.c_str()); }) != 0) RaisePathError(to, true);
+}
+
 class PosixFilePrimitives : public FilePrimitives {
  public:
   std::string Resolve(const std::string& path) override {
@@ -237,7 +285,8 @@ class PosixFilePrimitives : public FilePrimitives {
     }
   }
 
-  void Rename(const std::string& from, const std::string& to) override {
+  void Rename(const std::string& from, const std::string& to, bool replacing) override {
+    if (!replacing) return RenameOverNothing(from, to);
     if (Retrying([&] { return rename(from.c_str(), to.c_str()); }) != 0) RaisePathError(to, true);
   }
 
@@ -284,8 +333,7 @@ class PosixFilePrimitives : public FilePrimitives {
     struct stat own;
     struct stat& st = found != nullptr ? *found : own;
     for (int links = 0; links <= kMaxLinks; ++links) {
-      if (Retrying([&] { return lstat(target.path.c_str(), &st); }) != 0) {
-        if (errno != ENOENT) RaisePathError(target.path, true, errno, path);
+      if (!LookAt(target.path, st, path)) {
         if (!IsDirectory(DirectoryOf(target.path))) RaiseHostError(kPathNotFound, path, ENOENT);
         return target;
       }

@@ -320,9 +320,18 @@ class Win32FilePrimitives : public FilePrimitives {
 
   Target Inspect(const std::string& path) override {
     const std::wstring wide = LongPath(path);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+    // A look that fails must never be taken for a file that is not there: a second look, by
+    // another call, must agree.
+    if (error == ERROR_FILE_NOT_FOUND && LookingHandle(path).open()) {
+      attributes = GetFileAttributesW(wide.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) {
+        RaiseError(kDeviceIoError, path, "it is there, but looking at it failed",
+                   "run quorlen again");
+      }
+    }
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      const DWORD error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND && IsDirectory(DirectoryOf(path))) {
         return {path, Kind::kMissing};
       }
@@ -431,10 +440,15 @@ class Win32FilePrimitives : public FilePrimitives {
     }
   }
 
-  void Rename(const std::string& from, const std::string& to) override {
+  void Rename(const std::string& from, const std::string& to, bool replacing) override {
+    const DWORD replace = replacing ? MOVEFILE_REPLACE_EXISTING : 0;
     if (!MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      RaiseWin32Error(to, true);
+                     replace | MOVEFILE_WRITE_THROUGH)) {
+      const DWORD error = GetLastError();
+      if (!replacing && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+        RaiseFileAppeared(to);
+      }
+      RaiseWin32Error(to, true, error);
     }
   }
 
