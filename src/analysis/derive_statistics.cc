@@ -65,7 +65,7 @@ std::string FigureField(float value, std::size_t width) {
   return FitField(text, width);
 }
 
-DerivedFields DeriveStatistics(const CallStats& stats) {
+DerivedFields DeriveCounts(const CallStats& stats) {
   DerivedFields fields;
   double sum = 0;  // exact: fourteen counters of at most 2^24 each
   for (const CounterRow& row : kCounters) {
@@ -77,6 +77,10 @@ DerivedFields DeriveStatistics(const CallStats& stats) {
     fields.display_field[field] =
         FigureField(Source(stats, fields.total_calls, kFieldSource[field]), 5);
   }
+  return fields;
+}
+
+void DerivePerDay(const CallStats& stats, DerivedFields& fields) {
   const double days = stats[kDaysLogged];
   if (days == 0) {
     // A log just rotated holds no call yet.
@@ -89,6 +93,12 @@ DerivedFields DeriveStatistics(const CallStats& stats) {
   fields.per_hour = DivideToSingle(fields.total_calls, days * 24);
   fields.per_day_text = FigureField(fields.per_day, 5);
   fields.per_hour_text = FigureField(fields.per_hour, 4);
+  fields.has_days = true;
+}
+
+DerivedFields DeriveStatistics(const CallStats& stats) {
+  DerivedFields fields = DeriveCounts(stats);
+  DerivePerDay(stats, fields);
   return fields;
 }
 

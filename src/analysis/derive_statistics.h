@@ -19,6 +19,7 @@ struct DerivedFields {
   float per_hour = 0;
   std::string per_day_text;   // five bytes
   std::string per_hour_text;  // four bytes
+  bool has_days = false;      // whether the log holds a day to divide by, and the four are set
 
   const std::string& operator[](int field) const { return display_field[field]; }
 };
@@ -29,8 +30,11 @@ struct DerivedFields {
 // (".0416"), so that the cut never leaves a wrong figure.
 std::string FigureField(float value, std::size_t width);
 
-// Raises error 11 (or 6 when no call was made either) when the log holds no
-// "Call 1 for the Day." line.
+// Every field but the calls per day and per hour, which a log without a day cannot give.
+DerivedFields DeriveCounts(const CallStats& stats);
+// The calls per day and per hour too. Raises error 11 (or 6 when no call was made either) when the
+// log holds no "Call 1 for the Day." line.
+void DerivePerDay(const CallStats& stats, DerivedFields& fields);
 DerivedFields DeriveStatistics(const CallStats& stats);
 
 }  // namespace quorlen

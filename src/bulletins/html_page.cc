@@ -171,12 +171,16 @@ std::string Row(std::string_view what, const std::string& figure) {
          "</td></tr>";
 }
 
+// Where the log holds no day's first call yet, there are no days to divide by.
+constexpr std::string_view kNoDayYet = "none yet: the log holds no day's first call";
+
 std::vector<std::string> FigureTable(const BulletinInputs& inputs, const CallStats& stats) {
+  const bool days = inputs.fields.has_days;
   std::vector<std::string> lines = {
       "<table aria-labelledby=\"figures\">",
       Row("Total calls", WholeNumber(inputs.fields.total_calls)),
-      Row("Calls per day", HtmlText(inputs.fields.per_day_text)),
-      Row("Calls per hour", HtmlText(inputs.fields.per_hour_text)),
+      Row("Calls per day", days ? HtmlText(inputs.fields.per_day_text) : std::string(kNoDayYet)),
+      Row("Calls per hour", days ? HtmlText(inputs.fields.per_hour_text) : std::string(kNoDayYet)),
   };
   // The calls at each rate and in each hour are in the tables of their charts.
   for (const CounterRow* row : ShownCounters()) {
@@ -186,8 +190,9 @@ std::vector<std::string> FigureTable(const BulletinInputs& inputs, const CallSta
   return lines;
 }
 
-// The calendar days the day chart shows: the last 90 up to the latest date, or from the first
-// date where the history is shorter.
+// The calendar days the day chart shows: the last 90 up to the last day of the log just read
+// (never a day beyond it, which a record's wrong date could make), or from the first date where
+// the history is shorter.
 constexpr int kChartDays = 90;
 
 // The days of the history that are calendar dates, by their day numbers.
@@ -199,10 +204,10 @@ std::vector<std::pair<int, const HistoryDay*>> DatedDays(const std::vector<Histo
   return dated;
 }
 
-std::vector<Bar> DayBars(const std::vector<std::pair<int, const HistoryDay*>>& dated) {
+// Up to `last`, the day number of the last record of the log just read.
+std::vector<Bar> DayBars(const std::vector<std::pair<int, const HistoryDay*>>& dated, int last) {
   std::vector<Bar> bars;
   if (dated.empty()) return bars;
-  const int last = dated.back().first;
   const int first = std::max(dated.front().first, last - kChartDays + 1);
   std::size_t next = 0;
   while (next < dated.size() && dated[next].first < first) ++next;
@@ -239,9 +244,10 @@ std::vector<Bar> MonthBars(const std::vector<std::pair<int, const HistoryDay*>>&
   return bars;
 }
 
-// The days from `first_shown` (an ISO date; empty, all of them) and those that are no date.
+// The days from `first_shown` to `last_shown` (ISO dates; empty, all of them) and those that are
+// no date.
 std::vector<std::string> DayTable(const std::vector<HistoryDay>& days,
-                                  const std::string& first_shown) {
+                                  const std::string& first_shown, const std::string& last_shown) {
   constexpr Counter kShown[] = {kNewUsers, kFilesDownloaded, kFilesUploaded, kMessagesEntered,
                                 kDoorsExecuted};
   std::string head = "<tr><th scope=\"col\">Date</th><th scope=\"col\">Calls</th>";
@@ -251,7 +257,10 @@ std::vector<std::string> DayTable(const std::vector<HistoryDay>& days,
   std::vector<std::string> lines = {"<table class=\"days\" aria-labelledby=\"days\">",
                                     head + "</tr>"};
   for (const HistoryDay& day : days) {
-    if (IsCalendarDate(day.date) && day.date < first_shown) continue;
+    if (IsCalendarDate(day.date) &&
+        (day.date < first_shown || (!last_shown.empty() && day.date > last_shown))) {
+      continue;
+    }
     std::string row = "<tr><th scope=\"row\">" + HtmlText(day.date) + "</th><td class=\"n\">" +
                       std::to_string(day.tally.calls) + "</td>";
     for (const Counter counter : kShown) {
@@ -268,14 +277,21 @@ void Append(std::vector<std::string>& lines, const std::vector<std::string>& mor
 }
 
 // The calls of each day over the history: the last 90 days as bars, the months before them too,
-// and the figures of those days.
-void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryDay>& days) {
+// and the figures of those days; up to the day of `last_record`, the log's last record as it
+// shows it, where that is a calendar date.
+void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryDay>& days,
+                const std::string& last_record) {
   if (days.empty()) return;
-  const auto dated = DatedDays(days);
+  std::string last_shown = IsoDate(last_record);
+  auto dated = DatedDays(days);
+  if (!last_shown.empty()) {
+    std::erase_if(dated, [&](const auto& day) { return day.second->date > last_shown; });
+  }
   std::string first_shown;
   lines.push_back("<h2 id=\"days\">Calls by day</h2>");
   if (!dated.empty()) {
-    const std::vector<Bar> bars = DayBars(dated);
+    const int last = last_shown.empty() ? dated.back().first : DayNumber(last_shown);
+    const std::vector<Bar> bars = DayBars(dated, last);
     first_shown = bars.front().label;
     Append(lines, ColumnChart("Calls by day, the last " + std::to_string(bars.size()) +
                                   " days; the table below gives each day's figures",
@@ -288,7 +304,22 @@ void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryDay>& 
                          "Month", months));
     }
   }
-  Append(lines, DayTable(days, first_shown));
+  Append(lines, DayTable(days, first_shown, last_shown));
+}
+
+// The bulletin's screen as a picture; on a night without a day, when no bulletin was made, what
+// stands in its place.
+std::string ScreenOf(std::string_view ansi_bulletin, const std::string& board,
+                     const std::string& period) {
+  if (ansi_bulletin.empty()) {
+    return "<p>The bulletins' screen is shown again once the log holds a day's first call.</p>";
+  }
+  const ScreenPicture screen = DrawScreenPicture(DrawAnsiScreen(ansi_bulletin));
+  return "<img class=\"screen\" src=\"" + DataUrl(screen.svg) + "\" width=\"" +
+         std::to_string(ScreenPicture::kPixelWidth) + "\" height=\"" +
+         std::to_string(ScreenPicture::kPixelHeight) + "\" alt=\"The statistics bulletin of " +
+         board + " " + period +
+         ", as a caller's terminal shows it; its figures follow in tables.\">";
 }
 
 }  // namespace
@@ -312,7 +343,6 @@ std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallS
       "<link rel=\"icon\" href=\"" + DataUrl(kIcon) + "\">",
   };
   lines.insert(lines.end(), std::begin(kStyle), std::end(kStyle));
-  const ScreenPicture screen = DrawScreenPicture(DrawAnsiScreen(ansi_bulletin));
   Append(lines, {
                     "</head>",
                     "<body>",
@@ -322,11 +352,7 @@ std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallS
                         "\">" + ReadableTime(made_at) + "</time></p>",
                     "</header>",
                     "<main>",
-                    "<img class=\"screen\" src=\"" + DataUrl(screen.svg) + "\" width=\"" +
-                        std::to_string(ScreenPicture::kPixelWidth) + "\" height=\"" +
-                        std::to_string(ScreenPicture::kPixelHeight) +
-                        "\" alt=\"The statistics bulletin of " + board + " " + period +
-                        ", as a caller's terminal shows it; its figures follow in tables.\">",
+                    ScreenOf(ansi_bulletin, board, period),
                     "<h2 id=\"hours\">Calls by hour of the day</h2>",
                 });
   Append(lines, RowChart("hours", "Hour", HourBars(stats)));
@@ -334,7 +360,7 @@ std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallS
   Append(lines, RowChart("rates", "Baud", RateBars(stats)));
   lines.push_back("<h2 id=\"figures\">The figures</h2>");
   Append(lines, FigureTable(inputs, stats));
-  AppendDays(lines, days);
+  AppendDays(lines, days, inputs.end_date);
   Append(lines, {"</main>", "<footer>", "<p>" + HtmlText(kProductText.substr(2)) + "</p>",
                  "</footer>", "</body>", "</html>"});
   return lines;

@@ -42,6 +42,25 @@ std::string DayObject(const HistoryDay& day, bool last) {
   return object;
 }
 
+// Where single precision stops counting, as the bulletins' counts do; the days count on.
+constexpr float kCountLimit = 16777216.0f;
+
+// The names of the counts that stopped at their limit, as a JSON list.
+std::string CountsAtTheirLimit(const CallStats& stats) {
+  std::vector<std::string> names;
+  for (const CounterRow& row : kCounters) {
+    if (stats[row.counter] >= kCountLimit) names.emplace_back(row.name);
+  }
+  for (int hour = 0; hour < 24; ++hour) {
+    if (stats.hour_calls[hour] >= kCountLimit) {
+      names.push_back("calls_by_hour[" + std::to_string(hour) + "]");
+    }
+  }
+  std::string list = "[";
+  for (const std::string& name : names) (list += list.size() > 1 ? ", " : "") += JsonString(name);
+  return list + "]";
+}
+
 }  // namespace
 
 std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallStats& stats,
@@ -61,8 +80,10 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
       Member("first_record_iso_date", IsoOrNull(inputs.start_date)),
       Member("last_record_iso_date", IsoOrNull(inputs.end_date)),
       Member("total_calls", WholeNumber(total)),
-      Member("calls_per_day", ShortestDecimal(inputs.fields.per_day)),
-      Member("calls_per_hour", ShortestDecimal(inputs.fields.per_hour)),
+      Member("calls_per_day",
+             inputs.fields.has_days ? ShortestDecimal(inputs.fields.per_day) : "null"),
+      Member("calls_per_hour",
+             inputs.fields.has_days ? ShortestDecimal(inputs.fields.per_hour) : "null"),
       "  \"counters\": {",
   };
   for (const CounterRow& row : kCounters) {
@@ -75,6 +96,7 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
     hours += (hour == 0 ? "" : ", ") + WholeNumber(stats.hour_calls[hour]);
   }
   lines.push_back(Member("calls_by_hour", "[" + hours + "]"));
+  lines.push_back(Member("counts_at_their_limit", CountsAtTheirLimit(stats)));
   // The two counts of calls differ, and a reader of the file should not have to guess why.
   lines.insert(lines.end(),
                {
@@ -85,10 +107,19 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
                    "    \"calls_by_hour\": \"the records: the lines that hold \\\"logged off "
                    "at\\\", each in the hour it shows; a log need not hold as many records as "
                    "connections\",",
+                   "    \"counts_at_their_limit\": \"the counts above that stopped at 16777216, "
+                   "as the bulletins' single-precision counts do; the days count on\",",
                    "    \"days\": \"a day's calls are its records, as calls_by_hour counts "
-                   "them; every other line counts in the day of the call it is part of\"",
-                   "  },",
+                   "them; every other line counts in the day of the call it is part of\"" +
+                       std::string(inputs.fields.has_days ? "" : ","),
                });
+  if (!inputs.fields.has_days) {
+    lines.push_back(
+        "    \"bulletins\": \"not made by this run: the log holds no day's first call (\\\"Call "
+        "1 for the Day.\\\"), so there are no days to divide by; calls_per_day and "
+        "calls_per_hour are null\"");
+  }
+  lines.push_back("  },");
   lines.push_back("  \"days\": [");
   for (std::size_t day = 0; day < days.size(); ++day) {
     lines.push_back(DayObject(days[day], day + 1 == days.size()));

@@ -7,10 +7,6 @@ namespace quorlen {
 
 namespace {
 
-bool InConfiguration(OutputKind kind) {
-  return kind == OutputKind::kMonoBulletin || kind == OutputKind::kAnsiBulletin;
-}
-
 // A bulletin's path is a line of quorlen.cfg; another output's, the option's word.
 Output Named(OutputKind kind, const std::string& path, const char* role,
              const char* option = nullptr) {
@@ -21,6 +17,18 @@ Output Named(OutputKind kind, const std::string& path, const char* role,
 }
 
 }  // namespace
+
+bool ShowsDays(const std::vector<Output>& outputs) {
+  return std::any_of(outputs.begin(), outputs.end(),
+                     [](const Output& output) { return !IsBulletin(output.kind); });
+}
+
+std::vector<Output> WithoutBulletins(const std::vector<Output>& outputs) {
+  std::vector<Output> rest;
+  std::copy_if(outputs.begin(), outputs.end(), std::back_inserter(rest),
+               [](const Output& output) { return !IsBulletin(output.kind); });
+  return rest;
+}
 
 std::vector<Output> OutputsOf(const Configuration& configuration, const Options& options) {
   std::vector<Output> outputs = {
@@ -67,7 +75,7 @@ void RefuseOutputsOverOtherFiles(FileChannels& files, const std::vector<NamedFil
   for (const Output& output : outputs) {
     const FileIdentity identity = files.Identify(output.file.path);
     for (const Seen& other : earlier) {
-      if (InConfiguration(output.kind) && other.in_configuration) continue;
+      if (IsBulletin(output.kind) && other.in_configuration) continue;
       if (!identity.Same(other.identity)) continue;
       const FileLabel& named = other.file->label;
       RunError error(
@@ -78,7 +86,7 @@ void RefuseOutputsOverOtherFiles(FileChannels& files, const std::vector<NamedFil
       Label(error, output.file.label);
       throw error;
     }
-    earlier.push_back({&output.file, InConfiguration(output.kind), identity});
+    earlier.push_back({&output.file, IsBulletin(output.kind), identity});
   }
 }
 

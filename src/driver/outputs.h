@@ -27,9 +27,15 @@ struct Output {
 // The two bulletins that quorlen.cfg names, then the web outputs and the history the options ask
 // for.
 std::vector<Output> OutputsOf(const Configuration& configuration, const Options& options);
-// Whether an output shows the days: the page, the JSON file and the history do; the bulletins,
-// always there, show the whole log alone.
-inline bool ShowsDays(const std::vector<Output>& outputs) { return outputs.size() > 2; }
+// Whether the bulletins are among the outputs: they are, but on a night whose log cannot make them.
+inline bool IsBulletin(OutputKind kind) {
+  return kind == OutputKind::kMonoBulletin || kind == OutputKind::kAnsiBulletin;
+}
+// Whether an output shows the days: the page, the JSON file and the history do; the bulletins show
+// the whole log alone.
+bool ShowsDays(const std::vector<Output>& outputs);
+// The outputs but the bulletins, which keep their old bytes.
+std::vector<Output> WithoutBulletins(const std::vector<Output>& outputs);
 // Whether the web page or the JSON file is written: they show each date once, and the time of the
 // run.
 bool WritesWebOutputs(const std::vector<Output>& outputs);

@@ -129,11 +129,24 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     files.CloseFile(kChannel);
     CheckForInterrupt();
     // The statistics come first, so that a log they cannot be derived from leaves the old MONO
-    // bulletin untouched.
-    DerivedFields fields = OnFile(caller_log.label, [&] { return DeriveStatistics(stats); });
+    // bulletin untouched. A log without a day (one just rotated, say) cannot make bulletins, but
+    // it still adds its days to the history and renews the web outputs.
+    DerivedFields fields = OnFile(caller_log.label, [&] { return DeriveCounts(stats); });
+    std::optional<RunError> no_bulletins;
+    try {
+      OnFile(caller_log.label, [&] { DerivePerDay(stats, fields); });
+    } catch (const RunError& error) {
+      if (!ShowsDays(outputs)) throw;
+      no_bulletins = error;
+    }
     const BulletinInputs inputs = InputsOf(configuration, stats, std::move(fields));
     if (read.counts_days) history.Merge(read.days, read.first_bytes);
-    WriteOutputs(files, progress, outputs, {inputs, stats, history, made_at});
+    WriteOutputs(files, progress, no_bulletins ? WithoutBulletins(outputs) : outputs,
+                 {inputs, stats, history, made_at});
+    if (no_bulletins) {
+      no_bulletins->set_aftermath("the bulletins are kept as they were, and the rest is renewed");
+      host.WriteStandardError(DiagnosticLine(*no_bulletins));
+    }
   });
 }
 
@@ -373,12 +386,14 @@ void WriteLines(FileChannels& files, const std::vector<std::string>& lines) {
   files.CloseFile(kChannel);
 }
 
-// Every output in turn; all are replaced together once every one is complete. The page draws the
-// ANSI bulletin, written before it.
+// Every output in turn; all are replaced together once every one is complete.
 void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vector<Output>& outputs,
                   const OutputInputs& inputs) {
   PrepareOutputs(files, outputs);
-  std::vector<std::string> ansi;
+  // The page draws the ANSI bulletin; there is none on a night without a day.
+  const std::vector<std::string> ansi = inputs.bulletin.fields.has_days
+                                            ? AnsiBulletinLines(inputs.bulletin)
+                                            : std::vector<std::string>();
   // The page and the JSON file show each date once, the logs that gave it added up.
   std::optional<std::vector<HistoryDay>> days;
   const auto each_date = [&]() -> const std::vector<HistoryDay>& {
@@ -397,7 +412,6 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
         WriteLines(files, MonoBulletinLines(inputs.bulletin));
         break;
       case OutputKind::kAnsiBulletin:
-        ansi = AnsiBulletinLines(inputs.bulletin);
         WriteLines(files, ansi);
         break;
       case OutputKind::kHtmlPage:

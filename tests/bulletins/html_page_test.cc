@@ -121,5 +121,31 @@ TEST(HtmlPage, ScreenChartsAndFiguresShowWhatTheBulletinAndTheCountsSay) {
   EXPECT_TRUE(page.ends_with("</footer>\n</body>\n</html>\n"));
 }
 
+// A night whose log holds no day's first call made no bulletin: the page has no screen to draw and
+// no calls per day, and says so. Its days end at the log's last record, never at a date a
+// wrong record put beyond it.
+TEST(HtmlPage, NightWithoutADayAndDaysPastTheLog) {
+  BulletinInputs in = testing::SampleInputs(3);
+  in.fields.has_days = false;
+  std::vector<HistoryDay> days(3);
+  days[0].date = "1994-08-25";
+  days[1].date = "1994-08-26";
+  days[2].date = "2079-12-31";
+  std::string page;
+  for (const std::string& line : HtmlPageLines(in, CallStats(), "", days, "2026-12-25T04:05:00Z")) {
+    page += line + "\n";
+  }
+  EXPECT_FALSE(Holds(page, "<img class=\"screen\""));
+  EXPECT_TRUE(Holds(page,
+                    "<p>The bulletins' screen is shown again once the log holds a day's "
+                    "first call.</p>"));
+  EXPECT_TRUE(Holds(page,
+                    "<tr><th scope=\"row\">Calls per day</th><td class=\"n\">none yet: the "
+                    "log holds no day's first call</td></tr>"));
+  EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">1994-08-26</th>"));
+  EXPECT_FALSE(Holds(page, "2079"));
+  EXPECT_TRUE(Holds(page, "Calls by day, the last 2 days"));
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -22,6 +22,7 @@ TEST(JsonFile, EveryFigureByItsStableName) {
   in.fields.total_calls = 5;
   in.fields.per_day = 2.5f;
   in.fields.per_hour = 5.0f / 48;
+  in.fields.has_days = true;
   // Two days: one a calendar date, one a name that is none.
   std::vector<HistoryDay> days(2);
   days[0].date = "1994-08-26";
@@ -93,11 +94,14 @@ TEST(JsonFile, EveryFigureByItsStableName) {
       "  },\n"
       "  \"calls_by_hour\": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, "
       "0, 0],\n"
+      "  \"counts_at_their_limit\": [\"ripscrip_calls\"],\n"
       "  \"notes\": {\n"
       "    \"total_calls\": \"the connections: the lines that hold a connect rate from 1200 to "
       "57600 baud, as the bulletins count them; local logons are not among them\",\n"
       "    \"calls_by_hour\": \"the records: the lines that hold \\\"logged off at\\\", "
       "each in the hour it shows; a log need not hold as many records as connections\",\n"
+      "    \"counts_at_their_limit\": \"the counts above that stopped at 16777216, as the "
+      "bulletins' single-precision counts do; the days count on\",\n"
       "    \"days\": \"a day's calls are its records, as calls_by_hour counts them; every "
       "other line counts in the day of the call it is part of\"\n"
       "  },\n"
@@ -128,6 +132,24 @@ TEST(JsonFile, EveryFigureByItsStableName) {
       "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}\n"
       "  ]\n"
       "}\n");
+}
+
+// A night whose log holds no day's first call made no bulletin: no calls per day, and a note why.
+TEST(JsonFile, NightWithoutADayHasNoCallsPerDay) {
+  BulletinInputs in = testing::SampleInputs(3);
+  in.fields.has_days = false;
+  std::string json;
+  for (const std::string& line : JsonFileLines(in, CallStats(), {}, "2026-12-25T04:05:00Z")) {
+    json += line + "\n";
+  }
+  EXPECT_NE(json.find("  \"calls_per_day\": null,\n  \"calls_per_hour\": null,\n"),
+            std::string::npos);
+  EXPECT_NE(json.find("other line counts in the day of the call it is part of\",\n    "
+                      "\"bulletins\": \"not made by this run: the log holds no day's first call "
+                      "(\\\"Call 1 for the Day.\\\"), so there are no days to divide by; "
+                      "calls_per_day and calls_per_hour are null\"\n  },\n"),
+            std::string::npos)
+      << json;
 }
 
 }  // namespace

@@ -769,6 +769,47 @@ TEST_F(History, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
             3);
 }
 
+// After a rotation in the middle of a day the log holds calls but no day's first call until
+// midnight, or no call at all: the bulletins cannot be made, and keep their old bytes, but the
+// history and the web outputs are renewed, and one line says so.
+TEST_F(History, NightWithoutADayRenewsAllButTheBulletins) {
+  const struct {
+    const char* name;
+    std::string log;
+    std::string said;
+  } cases[] = {
+      {"calls but no day's first call",
+       "Connect at 2400 baud on Node 1\r\nBOB logged off at 08-26-94 13:05.\r\n",
+       "quorlen: Division by zero (error 11): CALLER.LOG (caller log): it holds no \"Call 1 for "
+       "the Day.\" line; the bulletins are kept as they were, and the rest is renewed\n"},
+      {"no call at all", "",
+       "quorlen: Overflow (error 6): CALLER.LOG (caller log): it holds no call yet (no \"Call 1 "
+       "for the Day.\" line); the bulletins are kept as they were, and the rest is renewed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "days.csv");
+    WriteFile(dir_ / "CALLER.LOG", log_);
+    ASSERT_EQ(Run({"-q", "--history", "days.csv", "CALLER.LOG"}).status, 0);
+    WriteFile(dir_ / "BULL.TXT", "old mono");
+    WriteFile(dir_ / "BULL.ANS", "old ansi");
+    WriteFile(dir_ / "CALLER.LOG", c.log);
+    const auto run = Run({"-q", "--history", "days.csv", "--json", "f.json", "CALLER.LOG"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.said);
+    EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
+    EXPECT_EQ(ReadFile(dir_ / "BULL.ANS"), "old ansi");
+    const std::string json = ReadFile(dir_ / "f.json");
+    EXPECT_NE(json.find("\"calls_per_day\": null"), std::string::npos);
+    EXPECT_NE(json.find("\"date\": \"1994-08-09\""), std::string::npos);
+    const std::size_t rows = Lines(dir_ / "days.csv").size();
+    EXPECT_EQ(rows, c.log.empty() ? 10u : 11u);
+  }
+  // Without the history or a web output, there is nothing to renew: the run fails as it did.
+  WriteFile(dir_ / "CALLER.LOG", "Connect at 2400 baud on Node 1\r\n");
+  EXPECT_EQ(Run({"-q", "CALLER.LOG"}).status, 11);
+}
+
 TEST_F(History, HistoryThatIsNoneOfOursIsRefusedAndNothingIsWritten) {
   WriteFile(dir_ / "BULL.TXT", "old mono");
   WriteFile(dir_ / "days.csv", "name,calls\nBob,3\n");

@@ -24,6 +24,7 @@ inline BulletinInputs SampleInputs(std::int16_t node_count) {
   }
   in.fields.per_day_text = "33.33";
   in.fields.per_hour_text = "1.38";
+  in.fields.has_days = true;
   in.sysop_name = "The SysOp";
   return in;
 }
