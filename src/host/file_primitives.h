@@ -115,8 +115,10 @@ class FilePrimitives {
   // A regular file, or one not there yet; empty for what cannot be replaced (a device, a FIFO, a
   // directory).
   virtual FileIdentity Identify(const std::string& path) = 0;
-  // Whether an existing file may be written by this run, as the open for writing would find.
-  virtual void CheckWritable(const std::string& path) = 0;
+  // Whether an existing file may be written by this run, as the open for writing would find; one
+  // of another user's says whose it is. Where another program holds the file open so that it
+  // cannot be replaced (Windows), waits for `patience` at most.
+  virtual void CheckWritable(const std::string& path, std::chrono::milliseconds patience) = 0;
   // A device, a FIFO or a socket is written where it is.
   virtual std::unique_ptr<HostFile> OpenInPlace(const std::string& path) = 0;
 

@@ -36,9 +36,9 @@ class ForwardingFilePrimitives : public FilePrimitives {
     Before("Identify");
     return target_.Identify(path);
   }
-  void CheckWritable(const std::string& path) override {
+  void CheckWritable(const std::string& path, std::chrono::milliseconds patience) override {
     Before("CheckWritable");
-    target_.CheckWritable(path);
+    target_.CheckWritable(path, patience);
   }
   std::unique_ptr<HostFile> OpenInPlace(const std::string& path) override {
     Before("OpenInPlace");

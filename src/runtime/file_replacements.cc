@@ -112,7 +112,7 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
       return;
     }
     entry->existed = target.kind == FilePrimitives::Kind::kRegular;
-    if (entry->existed) files_.CheckWritable(target.path);
+    if (entry->existed) files_.CheckWritable(target.path, lock_patience_);
     entry->directory = DirectoryOf(target.path);
     entry->identity = Lock(entry->directory);
     // A file this run wrote but has not put in place yet is found regardless of case, as one

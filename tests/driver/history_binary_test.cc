@@ -174,5 +174,27 @@ TEST_F(HistoryRuns, OldOutputThatOneLookMissesKeepsItsOwnerAndMode) {
   EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
 }
 
+// A history root's run made (a sudo import, say) is the board's user's no more: that user's run
+// says whose it is and what to do, and the history stays.
+TEST_F(HistoryRuns, HistoryOfAnotherUserSaysWhoseItIs) {
+  if (const std::string why = testing::WhyNoOtherUser(dir_.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  ASSERT_EQ(Run({"-q", "--history", "h.csv", "CALLER.LOG"}).status, 0);
+  const std::string history = ReadFile(dir_ / "h.csv");
+  for (const char* file : {"", "/BULL.TXT", "/BULL.ANS", "/CALLER.LOG", "/quorlen.cfg"}) {
+    ASSERT_EQ(chown((dir_.path() + file).c_str(), 1234, 1234), 0);
+  }
+  ASSERT_EQ(chmod((dir_ / "h.csv").c_str(), 0664), 0);
+  const auto run = Run({"-q", "--history", "h.csv", "CALLER.LOG"},
+                       testing::AsOtherUser(dir_.path(), 1234, 1234));
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(run.err,
+            "quorlen: Path/File access error (error 75): h.csv (history, --history): Permission "
+            "denied; it is owned by user 0 (root): run quorlen as that user, or give it to user "
+            "1234\n");
+  EXPECT_EQ(ReadFile(dir_ / "h.csv"), history);
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -809,6 +811,32 @@ TEST_F(History, NightWithoutADayRenewsAllButTheBulletins) {
   WriteFile(dir_ / "CALLER.LOG", "Connect at 2400 baud on Node 1\r\n");
   EXPECT_EQ(Run({"-q", "CALLER.LOG"}).status, 11);
 }
+
+#if defined(_WIN32)
+// A spreadsheet that holds the history open keeps it from being replaced: the run waits for it as
+// for a lock, then says that another program has it open, and every old file stays.
+TEST_F(History, HistoryAnotherProgramHoldsOpenIsWaitedForThenNamed) {
+  WriteFile(dir_ / "BULL.TXT", "old mono");
+  ASSERT_EQ(Run({"-q", "--history", "days.csv", "CALLER.LOG"}).status, 0);
+  WriteFile(dir_ / "BULL.TXT", "old mono");
+  const std::string history = ReadFile(dir_ / "days.csv");
+  const HANDLE held = CreateFileW(std::filesystem::path(dir_ / "days.csv").wstring().c_str(),
+                                  GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SetEnvironmentVariableW(L"QUORLEN_LOCK_WAIT", L"1");
+  const auto run = Run({"-q", "--history", "days.csv", "CALLER.LOG"});
+  SetEnvironmentVariableW(L"QUORLEN_LOCK_WAIT", nullptr);
+  CloseHandle(held);
+  EXPECT_EQ(run.status, 70);
+  EXPECT_EQ(run.err,
+            "quorlen: Permission denied (error 70): days.csv (history, --history): another "
+            "program has it open; close it there, then run quorlen again\n");
+  EXPECT_EQ(ReadFile(dir_ / "days.csv"), history);
+  EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
+  EXPECT_EQ(Run({"-q", "--history", "days.csv", "CALLER.LOG"}).status, 0);
+}
+#endif
 
 TEST_F(History, HistoryThatIsNoneOfOursIsRefusedAndNothingIsWritten) {
   WriteFile(dir_ / "BULL.TXT", "old mono");

@@ -11,11 +11,23 @@ command -v logrotate > /dev/null || { echo "logrotate is not installed: skipped"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/logs" "$scratch/quorlen" "$scratch/bin"
-ln -s "$quorlen" "$scratch/bin/quorlen"
+cp "$quorlen" "$scratch/bin/quorlen"
 cp "$examples/quorlen.cfg" "$scratch/quorlen/"
 cp "$examples/CALLER.LOG" "$scratch/logs/CALLER.LOG"
+# The board's user: nobody, where the test may become another user; the test's own otherwise.
+if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1 && command -v runuser > /dev/null; then
+  board=nobody
+  group=$(id -gn nobody)
+  chmod 755 "$scratch"
+  chown -R nobody:"$group" "$scratch/logs" "$scratch/quorlen"
+else
+  board=$(id -un)
+  group=$(id -gn)
+fi
 sed -e "s#/bbs/logs#$scratch/logs#g" -e "s#/bbs/quorlen#$scratch/quorlen#g" \
-  -e "s#quorlen -q#$scratch/bin/quorlen -q#" "$examples/quorlen.logrotate" > "$scratch/stanza"
+  -e "s#su bbs bbs#su $board $group#" -e "s#runuser -u bbs -- quorlen -q#runuser -u $board -- $scratch/bin/quorlen -q#" \
+  "$examples/quorlen.logrotate" > "$scratch/stanza"
+if [ "$(id -u)" -ne 0 ]; then sed -i -e "s#runuser -u $board -- ##" "$scratch/stanza"; fi
 chmod 644 "$scratch/stanza"
 
 logrotate -f -s "$scratch/state" "$scratch/stanza"
@@ -38,5 +50,7 @@ test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 10
 sed 's/-94 /-95 /g' "$examples/CALLER.LOG" > "$scratch/logs/CALLER.LOG"
 logrotate -f -s "$scratch/state" "$scratch/stanza"
 test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 19
+# Every file the runs made is the board's user's.
+test -z "$(find "$scratch/quorlen" "$scratch/logs" ! -user "$board")"
 echo "logrotate stanza: the log and the old ones kept, bulletins and history made before each" \
-  "rotation"
+  "rotation, all the board's user's"

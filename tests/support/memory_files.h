@@ -27,7 +27,7 @@ class MemoryFiles : public FilePrimitives {
   std::unique_ptr<HostReader> OpenForReading(const std::string& path) override;
   Target Inspect(const std::string& path) override;
   FileIdentity Identify(const std::string& path) override;
-  void CheckWritable(const std::string&) override {}
+  void CheckWritable(const std::string&, std::chrono::milliseconds) override {}
   std::unique_ptr<HostFile> OpenInPlace(const std::string& path) override;
   std::string DirectoryIdentity(const std::string& directory) override { return directory; }
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory,

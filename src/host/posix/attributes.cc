@@ -10,6 +10,7 @@
 #include "host/file_primitives.h"
 #include "host/posix/errors.h"
 #include "host/posix/system_calls.h"
+#include "host/posix/users.h"
 
 namespace quorlen {
 
@@ -98,10 +99,11 @@ class NewFile {
     return now;
   }
 
-  [[noreturn]] void RaiseCannotCarry(const char* what, int error) {
+  [[noreturn]] void RaiseCannotCarry(const char* what, int error, std::string hint = {}) {
     RaiseError(Refused(error) ? kPathFileAccessError : PathError(error, path_, true), path_,
                std::string("the new file cannot be given the old one's ") + what + ": " +
-                   std::strerror(error));
+                   std::strerror(error),
+               std::move(hint));
   }
 
   // The owner and the group of the old file; where the owner cannot be given away, the group
@@ -116,7 +118,7 @@ class NewFile {
     }
     // Where the mount gives every file its owner, the new file already has the old one's.
     const struct stat now = Now();
-    if (now.st_gid != old.st_gid) RaiseCannotCarry("group", error);
+    if (now.st_gid != old.st_gid) RaiseCannotCarry("group", error, OwnerHint(old.st_uid));
     return now.st_uid == old.st_uid;
   }
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 #include "base/ascii.h"
 #include "base/run_error.h"
@@ -17,6 +17,7 @@
 #include "host/posix/errors.h"
 #include "host/posix/path_lookup.h"
 #include "host/posix/system_calls.h"
+#include "host/posix/users.h"
 #include "host/temporary_name.h"
 
 namespace quorlen {
@@ -87,21 +88,6 @@ class PosixFile : public HostFile {
   int fd_;
   std::string path_;
 };
-
-// "user 1001 (mallory)", or "user 1001" for one the password file does not name.
-std::string UserNamed(uid_t user) {
-  const std::string number = std::to_string(user);
-  std::ifstream passwd("/etc/passwd");
-  for (std::string line; std::getline(passwd, line);) {
-    const std::size_t name_end = line.find(':');
-    const std::size_t uid_start = line.find(':', name_end + 1) + 1;
-    if (name_end == std::string::npos || uid_start == 0) continue;
-    if (line.compare(uid_start, line.find(':', uid_start) - uid_start, number) == 0) {
-      return "user " + number + " (" + line.substr(0, name_end) + ")";
-    }
-  }
-  return "user " + number;
-}
 
 // As the kernel's protected_symlinks and protected_fifos have it: in a directory that others may
 // write, a link or a FIFO that neither this run's user nor the directory's owner made may have
@@ -227,8 +213,14 @@ class PosixFilePrimitives : public FilePrimitives {
     return identity;
   }
 
-  void CheckWritable(const std::string& path) override {
-    if (Retrying([&] { return access(path.c_str(), W_OK); }) != 0) RaisePathError(path, true);
+  void CheckWritable(const std::string& path, std::chrono::milliseconds) override {
+    if (Retrying([&] { return access(path.c_str(), W_OK); }) == 0) return;
+    const int error = errno;
+    struct stat st;
+    if (error == EACCES && Retrying([&] { return stat(path.c_str(), &st); }) == 0) {
+      RaiseError(PathError(error, path, true), path, std::strerror(error), OwnerHint(st.st_uid));
+    }
+    RaisePathError(path, true, error);
   }
 
   std::unique_ptr<HostFile> OpenInPlace(const std::string& path) override {

@@ -368,10 +368,30 @@ class Win32FilePrimitives : public FilePrimitives {
     return identity;
   }
 
-  void CheckWritable(const std::string& path) override {
+  void CheckWritable(const std::string& path, std::chrono::milliseconds patience) override {
     const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      RaiseError(kPathFileAccessError, path, SystemMessage(ERROR_ACCESS_DENIED));
+      RaiseError(kPathFileAccessError, path, SystemMessage(ERROR_ACCESS_DENIED),
+                 "it is read-only: clear its read-only attribute (attrib -r) to let quorlen "
+                 "replace it");
+    }
+    // A program that holds the file open without letting others delete it (a spreadsheet, say)
+    // keeps it from being replaced: it is waited for as a lock is, then named.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+      const HANDLE handle = CreateFileW(LongPath(path).c_str(), DELETE, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return;
+      }
+      if (GetLastError() != ERROR_SHARING_VIOLATION) return;  // the replace itself will say
+      if (std::chrono::steady_clock::now() >= deadline) {
+        RaiseError(kPermissionDenied, path, "another program has it open",
+                   "close it there, then run quorlen again");
+      }
+      CheckForInterrupt();
+      Sleep(100);
     }
   }
 
