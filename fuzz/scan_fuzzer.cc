@@ -44,6 +44,7 @@ struct ReadLog {
 bool DaysAddUp(const testing::ScanResult& result) {
   DayTally sum;
   for (const LogDay& day : result.days.days()) sum.Add(day.tally);
+  sum.Add(result.days.head());
   sum.Add(result.days.tail());
   for (std::size_t c = 0; c < kCounterCount; ++c) {
     if (static_cast<float>(sum.counters[c]) != result.stats.counters[c]) return false;

@@ -167,8 +167,12 @@ bool IsHistoryDate(std::string_view date) {
 
 namespace {
 
-// Rows stand in this order, and no two share all of it.
-auto Identity(const HistoryRow& row) { return std::tie(row.date, row.source, row.first); }
+// Rows stand in this order, and no two share all of it: a log's head and its first calls share
+// their date, log and first record, and differ in their kind.
+auto Identity(const HistoryRow& row) {
+  return std::tuple<const std::string&, const RowSource&, const std::optional<RecordKey>&, bool>(
+      row.date, row.source, row.first, row.last.has_value());
+}
 
 bool Before(const HistoryRow& a, const HistoryRow& b) { return Identity(a) < Identity(b); }
 
@@ -242,11 +246,11 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
     source = {true, LogMark::Of(first_bytes), 0};
   }
   std::vector<HistoryRow> rows;
-  rows.reserve(rows_.size() + log.days().size() + 1);
-  std::vector<HistoryRow*> tails;
+  rows.reserve(rows_.size() + log.days().size() + 2);
+  std::vector<HistoryRow*> heads, tails;
   for (HistoryRow& row : rows_) {
-    if (row.IsTail()) {
-      tails.push_back(&row);
+    if (row.IsHead() || row.IsTail()) {
+      (row.IsHead() ? heads : tails).push_back(&row);
       continue;
     }
     if (row.IsMarked()) {
@@ -268,13 +272,31 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
     }
     rows.push_back(std::move(row));
   }
+  const auto counted = [&](std::uint64_t call) { return call >= held_before && call < held_from; };
+  // A log's first call that a row holds holds its head too.
+  bool head_held = !counted(0);
+  // Lines before a record, or after one, that the history holds: where the log holds that record
+  // with the call beside it, its own figures count them; where it holds the record alone, at its
+  // end, the longer of the two beginnings of the same lines stays.
+  for (HistoryRow* head : heads) {
+    const auto at = KeyPlaces::Find(places.first, *head->first);
+    if (at && *at > 0 && counted(*at)) continue;
+    if (at && *at == 0) {
+      if (log.head().Covers(head->tally)) {
+        head_held = false;
+        continue;
+      }
+      if (counted(0)) head->source = source;
+      head_held = true;
+    }
+    rows.push_back(std::move(*head));
+  }
   for (HistoryRow* tail : tails) {
     const auto after = KeyPlaces::Find(places.last, *tail->last);
-    if (after) {
-      // The log holds the call the tail began: its own figures count it.
-      if (*after + 1 < calls) continue;
+    if (after && *after + 1 < calls && counted(*after + 1)) continue;
+    if (after && *after + 1 == calls) {
       if (!tail_held && log.tail().Covers(tail->tally)) continue;
-      if (*after >= held_before && *after < held_from) tail->source = source;
+      if (counted(*after)) tail->source = source;
       tail_held = true;
     }
     rows.push_back(std::move(*tail));
@@ -295,40 +317,55 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
     }
     last_joined = day.last_call;
   }
-  if (!tail_held && !log.tail().Empty() && (log.recorded() || source.mark.bytes > 0)) {
-    HistoryRow tail{std::string(kNoRecord), source, std::nullopt, std::nullopt, log.tail(), {}, {}};
-    if (log.recorded()) {
-      // The day of its last record, until PlaceTails finds where the board went on.
-      tail.last = log.last_key();
-      for (const LogDay& day : log.days()) {
-        if (day.last_call + 1 == calls) tail.date = HistoryDate(day.date);
-      }
+  if (log.recorded()) {
+    // Of the days of their records, until PlaceWaitingLines finds where the board went on.
+    const LogDay& first = log.days().front();
+    if (!head_held && !log.head().Empty()) {
+      rows.push_back(
+          {HistoryDate(first.date), source, first.first_key, std::nullopt, log.head(), {}, {}});
     }
-    rows.push_back(std::move(tail));
+    if (!tail_held && !log.tail().Empty()) {
+      std::string date;
+      for (const LogDay& day : log.days()) {
+        if (day.last_call + 1 == calls) date = HistoryDate(day.date);
+      }
+      rows.push_back({date, source, std::nullopt, log.last_key(), log.tail(), {}, {}});
+    }
+  } else if (!log.tail().Empty() && source.mark.bytes > 0) {
+    rows.push_back(
+        {std::string(kNoRecord), source, std::nullopt, std::nullopt, log.tail(), {}, {}});
   }
   rows_ = std::move(rows);
-  PlaceTails();
+  PlaceWaitingLines();
   Order();
 }
 
-// A tail belongs to the day of the next record the board logged after the one it follows: the
-// first record, from that one's day and time on, of a row of calls of another log; that record's
-// own day where no other log goes on from there.
-void History::PlaceTails() {
-  std::unordered_map<RecordKey, const HistoryRow*> ending;
+// The lines before a log's first record belong to that record's day. The lines after a log's
+// last belong to the day of the next record the board logged: the first record, from that one's
+// day and time on, of a row of calls of another log; that record's own day where no other log goes
+// on from there.
+void History::PlaceWaitingLines() {
+  std::unordered_map<RecordKey, const HistoryRow*> beginning, ending;
   std::vector<const HistoryRow*> starts;
-  bool any_tail = false;
+  bool any_waiting = false;
   for (const HistoryRow& row : rows_) {
-    any_tail |= row.IsTail();
+    any_waiting |= row.IsHead() || row.IsTail();
     if (!row.IsCalls()) continue;
+    beginning.emplace(*row.first, &row);
     ending.emplace(*row.last, &row);
     if (IsCalendarDate(row.date)) starts.push_back(&row);
   }
-  if (!any_tail) return;
+  if (!any_waiting) return;
   const auto start = [](const HistoryRow* row) { return std::tie(row->date, row->first_time); };
   std::sort(starts.begin(), starts.end(),
             [&](const HistoryRow* a, const HistoryRow* b) { return start(a) < start(b); });
   for (HistoryRow& row : rows_) {
+    if (row.IsHead()) {
+      if (const auto call = beginning.find(*row.first); call != beginning.end()) {
+        row.date = call->second->date;
+      }
+      continue;
+    }
     if (!row.IsTail()) continue;
     const auto anchor = ending.find(*row.last);
     if (anchor == ending.end()) continue;

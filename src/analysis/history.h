@@ -66,11 +66,13 @@ struct RowSource {
 std::string KeyText(RecordKey key);
 bool ReadKey(std::string_view text, RecordKey& key);
 
-// A row of the board's history: what a log counted on one date, in one of three kinds.
+// A row of the board's history: what a log counted on one date, in one of four kinds.
 //   calls  a stretch of a log's calls of one date: the keys of its first and last records
+//   head   the lines before a log's first record, the part of that record's call that the log
+//          holds: the key of that record (first)
 //   tail   the lines after a log's last record, which wait for the call they are part of: the key
-//          of the record they follow; they belong to the day of the next record the board logged,
-//          which the times of the records tell
+//          of the record they follow (last); they belong to the day of the next record the board
+//          logged, which the times of the records tell
 //   marked the lines of a log without a record, or a row of version 2.1: no keys at all
 struct HistoryRow {
   std::string date;  // as HistoryDate names it
@@ -81,7 +83,8 @@ struct HistoryRow {
   std::string first_time;  // of the first and last records of calls, as ClockTime keeps them
   std::string last_time;
 
-  bool IsCalls() const { return first.has_value(); }
+  bool IsCalls() const { return first && last; }
+  bool IsHead() const { return first && !last; }
   bool IsTail() const { return !first && last; }
   bool IsMarked() const { return !first && !last; }
   bool operator==(const HistoryRow&) const = default;
@@ -116,7 +119,7 @@ class History {
   std::vector<HistoryDay> Days() const;
 
  private:
-  void PlaceTails();
+  void PlaceWaitingLines();
   void Order();
 
   std::vector<HistoryRow> rows_;

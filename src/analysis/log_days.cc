@@ -177,7 +177,7 @@ std::size_t LogDays::Record(std::string_view date, RecordKey key, std::string_vi
   const First first{key, ClockTime(time), calls_};
   const std::size_t day = cut ? NewDay(date, first, true) : DayOf(date, first);
   LogDay& row = days_[day];
-  row.tally.Add(waiting_);
+  (calls_ == 0 ? head_ : row.tally).Add(waiting_);
   waiting_ = DayTally();
   row.last_key = key;
   row.last_time = first.time;
@@ -201,9 +201,12 @@ void LogDays::Append(const LogDays& later) {
     const First first{row.first_key, row.first_time, row.first_call + before};
     const std::size_t day = cut ? NewDay(row.date, first, true) : DayOf(row.date, first);
     LogDay& to = days_[day];
-    // The later part's first record's call takes what waited before it.
+    // The later part's first record's call takes what waited before it, and the later part's
+    // own head; they are the log's head where no record came before.
     if (k == 0) {
-      to.tally.Add(waiting_);
+      DayTally& before_record = before == 0 ? head_ : to.tally;
+      before_record.Add(waiting_);
+      before_record.Add(later.head_);
       waiting_ = DayTally();
     }
     to.tally.Add(row.tally);

@@ -82,8 +82,9 @@ struct LogDay {
   bool operator==(const LogDay&) const = default;
 };
 
-// The days of a log: its rows, and the lines after its last record (its tail), which wait for the
-// call they are part of; in a log without a record every line is its tail.
+// The days of a log: its rows; the lines before its first record (its head), which a log cut in a
+// call begins with, and those after its last (its tail), which wait for the call they are part of;
+// in a log without a record every line is its tail.
 class LogDays {
  public:
   explicit LogDays(const RecordCuts* cuts = nullptr) : cuts_(cuts) {}
@@ -99,13 +100,15 @@ class LogDays {
   void Append(const LogDays& later);
 
   const std::vector<LogDay>& days() const { return days_; }
+  const DayTally& head() const { return head_; }
+  DayTally& head() { return head_; }
   const DayTally& tail() const { return waiting_; }
   bool recorded() const { return calls_ > 0; }
   std::uint64_t calls() const { return calls_; }
   RecordKey last_key() const { return last_key_; }
   const RecordCuts* cuts() const { return cuts_; }
   bool operator==(const LogDays& other) const {
-    return days_ == other.days_ && waiting_ == other.waiting_;
+    return days_ == other.days_ && head_ == other.head_ && waiting_ == other.waiting_;
   }
 
  private:
@@ -130,6 +133,7 @@ class LogDays {
   std::size_t last_ = 0;  // the row of the last record
   std::uint64_t calls_ = 0;
   RecordKey last_key_ = 0;
+  DayTally head_;
   DayTally waiting_;
 };
 

@@ -142,11 +142,14 @@ void CheckKind(const HistoryRow& read, std::size_t row, bool keyed) {
   if (read.source.marked && !read.IsMarked()) {
     Refuse(row, "it names records, where its source is a log without any");
   }
-  if (!read.source.marked && !read.last) {
-    Refuse(row, "its last_record is empty, where its source is a log's first record");
+  if (!read.source.marked && read.IsMarked()) {
+    Refuse(row, "it names no record, where its source is a log's first record");
   }
   if (read.IsTail() && read.tally.calls != 0) {
     Refuse(row, "it counts calls, where it names no first_record");
+  }
+  if (read.IsHead() && read.tally.calls != 0) {
+    Refuse(row, "it counts calls, where it names no last_record");
   }
   if (!read.IsCalls() && !(read.first_time.empty() && read.last_time.empty())) {
     Refuse(row, "it names times of records, where it names no first_record");
@@ -338,7 +341,8 @@ History ReadHistoryFile(std::string_view bytes) {
   }
   std::optional<std::size_t> duplicate;
   History history = History::FromRows(std::move(rows), duplicate);
-  if (duplicate) Refuse(*duplicate + 2, "its date, source and first record stand in a row before");
+  if (duplicate)
+    Refuse(*duplicate + 2, "its date, source, first record and kind stand in a row before");
   return history;
 }
 

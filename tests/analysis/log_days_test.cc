@@ -10,10 +10,10 @@ namespace {
 
 using namespace std::string_literals;
 
-// A row's date, calls and the lines that held "Downloaded", then the tail's:
-// "08-26-94 2 3|08-27-94 1 0|tail 1".
+// The lines that held "Downloaded" in the head, a row's date, calls and those lines, then the
+// tail's: "head 1|08-26-94 2 3|08-27-94 1 0|tail 1".
 std::string Summary(const LogDays& days) {
-  std::string summary;
+  std::string summary = "head " + std::to_string(days.head().counters[kFilesDownloaded]) + "|";
   for (const LogDay& day : days.days()) {
     summary += day.date + " " + std::to_string(day.tally.calls) + " " +
                std::to_string(day.tally.counters[kFilesDownloaded]) + "|";
@@ -42,25 +42,29 @@ TEST(LogDays, EachLineBelongsToTheDayOfTheNextRecord) {
     std::string days;
   } cases[] = {
       {"lines before the first record are its day's",
-       "Downloaded\r\nDownloaded\r\nA logged off at 08-26-94 23:50.\r\n", "08-26-94 1 2|tail 0"},
+       "Downloaded\r\nDownloaded\r\nA logged off at 08-26-94 23:50.\r\n",
+       "head 2|08-26-94 1 0|tail 0"},
       {"a call across midnight is the day of its record",
        "A logged off at 08-26-94 22:00.\r\nDownloaded at 23:59\r\nDownloaded at 00:01\r\n"
        "B logged off at 08-27-94 00:10.\r\n",
-       "08-26-94 1 0|08-27-94 1 2|tail 0"},
+       "head 0|08-26-94 1 0|08-27-94 1 2|tail 0"},
       {"a day without records has no row",
        "A logged off at 08-26-94 22:00.\r\nDownloaded\r\nB logged off at 08-28-94 09:00.\r\n",
-       "08-26-94 1 0|08-28-94 1 1|tail 0"},
-      {"the record's own line is its day's", "Downloaded by A logged off at 08-26-94 22:00.\r\n",
-       "08-26-94 1 1|tail 0"},
+       "head 0|08-26-94 1 0|08-28-94 1 1|tail 0"},
+      {"the first record's own line is the head's",
+       "Downloaded by A logged off at 08-26-94 22:00.\r\n", "head 1|08-26-94 1 0|tail 0"},
+      {"a later record's own line is its day's",
+       "A logged off at 08-26-94 21:00.\r\nDownloaded by B logged off at 08-26-94 22:00.\r\n",
+       "head 0|08-26-94 2 1|tail 0"},
       {"lines after the last record wait in the tail",
        "A logged off at 08-26-94 22:00.\r\nB logged off at 08-27-94 01:00.\r\nDownloaded\r\n",
-       "08-26-94 1 0|08-27-94 1 0|tail 1"},
+       "head 0|08-26-94 1 0|08-27-94 1 0|tail 1"},
       {"dates out of order keep their own rows",
        "A logged off at 08-27-94 01:00.\r\nDownloaded\r\nB logged off at 08-26-94 23:00.\r\n"
        "Downloaded\r\nC logged off at 08-27-94 02:00.\r\n",
-       "08-27-94 2 1|08-26-94 1 1|tail 0"},
-      {"a log without a record is all tail", "Downloaded\r\nDownloaded\r\n", "tail 2"},
-      {"an empty log has nothing at all", "", "tail 0"},
+       "head 0|08-27-94 2 1|08-26-94 1 1|tail 0"},
+      {"a log without a record is all tail", "Downloaded\r\nDownloaded\r\n", "head 0|tail 2"},
+      {"an empty log has nothing at all", "", "head 0|tail 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,7 +86,7 @@ TEST(LogDays, CutsPartRowsOfOneDate) {
   RecordCuts cuts;
   cuts.before.Insert(keys[1]);
   cuts.after.Insert(keys[2]);
-  ExpectDays(log, "08-26-94 1 1|08-26-94 2 2|08-26-94 2 1|08-27-94 1 0|tail 0", &cuts);
+  ExpectDays(log, "head 1|08-26-94 1 0|08-26-94 2 2|08-26-94 2 1|08-27-94 1 0|tail 0", &cuts);
   // The rows know their first and last calls: C ends the second, D begins the third.
   const LogDays days = testing::LineByLine(log, kPhrases, &cuts).days;
   EXPECT_EQ(days.days()[1].last_key, keys[2]);
@@ -114,6 +118,7 @@ TEST(LogDays, DaysAddUpToTheWholeLog) {
   }
   const testing::ScanResult result = testing::Streamed(log, 100, FastestKernel());
   DayTally sum = result.days.tail();
+  sum.Add(result.days.head());
   for (const LogDay& day : result.days.days()) sum.Add(day.tally);
   EXPECT_EQ(result.days.days().size(), 9u);
   for (int c = 0; c < kCounterCount; ++c) {

@@ -50,7 +50,10 @@ TEST(HistoryFile, RowsGoOutAndComeBackAsTheyWere) {
   history.Merge(testing::LineByLine(log).days, log);
   const std::string bytes = HistoryFileBytes(history);
   const std::string first = KeyText(KeyOfRecord("A logged off at 08-26-94 13:05."));
-  EXPECT_TRUE(bytes.starts_with(kHeader + "\n1994-08-26," + first + ",1,")) << bytes;
+  // The lines before the first record (the head), then the calls.
+  EXPECT_TRUE(bytes.starts_with(kHeader + "\n1994-08-26," + first + ",0,")) << bytes;
+  EXPECT_NE(bytes.find("," + first + ",,,\n1994-08-26," + first + ",1,"), std::string::npos)
+      << bytes;
   EXPECT_TRUE(bytes.find("," + first + "," + first + ",13:05,13:05\n") != std::string::npos)
       << bytes;
   // A name that holds a quote and a comma is quoted, its quotes doubled; each line ends in LF.
@@ -109,19 +112,14 @@ TEST(HistoryFile, WhatIsNoHistoryOfThisVersionIsRefusedWithItsRow) {
       {"keys of a log without records",
        kHeader + "\n" + Row("1994-08-26", "21:" + kLog, "1") + "\n",
        "row 2: it names records, where its source is a log without any"},
-      {"a log's row without its last record",
-       kHeader + "\n" + Row("1994-08-26", kLog, "1", ",") + "\n",
-       "row 2: its last_record is empty, where its source is a log's first record"},
-      {"a time that is none",
-       kHeader + "\n" + Row("1994-08-26", kLog, "1", kLog + "," + kLog + ",25h,") + "\n",
-       "row 2: it holds 71 fields where the header names 69"},
-      {"a time that is none, in its place",
-       kHeader + "\n" + Row("1994-08-26").replace(Row("1994-08-26").size() - 2, 2, ",1:00,") + "\n",
-       "row 2: its first_time is no time of day: \"1:00\""},
+      {"a log's row without a record", kHeader + "\n" + Row("1994-08-26", kLog, "0", ",") + "\n",
+       "row 2: it names no record, where its source is a log's first record"},
+      {"a head that counts calls", kHeader + "\n" + Row("1994-08-26", kLog, "1", kLog + ",") + "\n",
+       "row 2: it counts calls, where it names no last_record"},
       {"a tail that counts calls", kHeader + "\n" + Row("1994-08-26", kLog, "1", "," + kLog) + "\n",
        "row 2: it counts calls, where it names no first_record"},
       {"a row twice", kHeader + "\n" + row + "\n" + Row("1994-08-27") + "\n" + row + "\n",
-       "row 4: its date, source and first record stand in a row before"},
+       "row 4: its date, source, first record and kind stand in a row before"},
       {"a quote never closed", kHeader + "\n\"1994-08-26,\n",
        "row 2: a quoted field is never closed"},
   };

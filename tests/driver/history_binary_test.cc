@@ -79,11 +79,13 @@ TEST_F(HistoryRuns, RunsAtOnceEachAddTheirDays) {
     const auto ended = run->Wait();
     EXPECT_EQ(ended.status, 0) << ended.err;
   }
+  // Each night's call is two rows: its lines before its record, and the call.
   const std::vector<std::string> rows = Rows(dir_ / "h.csv");
-  ASSERT_EQ(rows.size(), kRuns + 1u);
+  ASSERT_EQ(rows.size(), 2 * kRuns + 1u);
   for (int night = 0; night < kRuns; ++night) {
-    EXPECT_TRUE(rows[night + 1].starts_with(DateOfDayNumber(DayNumber("1994-01-01") + night) + ","))
-        << rows[night + 1];
+    const std::string date = DateOfDayNumber(DayNumber("1994-01-01") + night) + ",";
+    EXPECT_TRUE(rows[2 * night + 1].starts_with(date)) << rows[2 * night + 1];
+    EXPECT_TRUE(rows[2 * night + 2].starts_with(date)) << rows[2 * night + 2];
   }
 }
 
@@ -121,7 +123,7 @@ TEST_F(HistoryRuns, FailingReadsNeverPassForNoHistory) {
   const auto run = RunFailing("h.csv", "newfstatat,lstat,statx:error=ENOENT:when=1",
                               {"-q", "--history", "h.csv", "CALLER.LOG"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Rows(dir_ / "h.csv").size(), 3u);
+  EXPECT_EQ(Rows(dir_ / "h.csv").size(), 5u);
 }
 
 TEST_F(HistoryRuns, EmptyFileWhereTheHistoryWasIsRefused) {

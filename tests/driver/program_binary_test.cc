@@ -714,11 +714,14 @@ class History : public ::testing::Test {
 TEST_F(History, ExampleLogGivesNineDaysThatAddUpToItsTotals) {
   const auto run = Run({"-q", "--history", "days.csv", "--json", "f.json", "CALLER.LOG"});
   ASSERT_EQ(run.status, 0) << run.err;
+  // The header, the lines before the first record (the first call's), and the nine days.
   const std::vector<std::string> rows = Lines(dir_ / "days.csv");
-  ASSERT_EQ(rows.size(), 10u);
+  ASSERT_EQ(rows.size(), 11u);
   EXPECT_TRUE(rows[0].starts_with("date,source,calls,local_logons,baud_1200,"));
+  EXPECT_TRUE(rows[1].starts_with("1994-08-01,")) << rows[1];
+  EXPECT_TRUE(rows[1].ends_with(",,,")) << rows[1];
   for (int day = 1; day <= 9; ++day) {
-    EXPECT_TRUE(rows[day].starts_with("1994-08-0" + std::to_string(day) + ",")) << rows[day];
+    EXPECT_TRUE(rows[day + 1].starts_with("1994-08-0" + std::to_string(day) + ",")) << rows[day];
   }
   // The sums of the rows, column by column, are the JSON file's own figures.
   std::vector<long long> sums;
@@ -760,15 +763,16 @@ TEST_F(History, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
     if (std::string(log) == "FIRST.LOG") continue;
     EXPECT_EQ(DaysOf(ReadFile(dir_ / "split.json")), DaysOf(ReadFile(dir_ / "whole.json")));
   }
-  // The day the cut fell in is two rows, one of each log, and the first log's lines after its last
-  // record a row of their own, of the day of the call they are part of.
+  // The day the cut fell in is two rows, one of each log, and the lines of the call the cut fell
+  // in two rows of their own, each log's part, of the day of the call: the header, the first log's
+  // lines before its first record, nine days and the four.
   const std::vector<std::string> rows = Lines(dir_ / "days.csv");
-  ASSERT_EQ(rows.size(), 12u);
+  ASSERT_EQ(rows.size(), 14u);
   const std::string day = log_.substr(log_.find("logged off at", cut) + 14, 8);
   const std::string iso = "1994-" + day.substr(0, 5);
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                           [&](const std::string& row) { return row.starts_with(iso); }),
-            3);
+            4);
 }
 
 // After a rotation in the middle of a day the log holds calls but no day's first call until
@@ -805,7 +809,8 @@ TEST_F(History, NightWithoutADayRenewsAllButTheBulletins) {
     EXPECT_NE(json.find("\"calls_per_day\": null"), std::string::npos);
     EXPECT_NE(json.find("\"date\": \"1994-08-09\""), std::string::npos);
     const std::size_t rows = Lines(dir_ / "days.csv").size();
-    EXPECT_EQ(rows, c.log.empty() ? 10u : 11u);
+    // The example log's rows, and a call's: its lines before its record and the call.
+    EXPECT_EQ(rows, c.log.empty() ? 11u : 13u);
   }
   // Without the history or a web output, there is nothing to renew: the run fails as it did.
   WriteFile(dir_ / "CALLER.LOG", "Connect at 2400 baud on Node 1\r\n");

@@ -140,16 +140,27 @@ std::string RandomLog(std::mt19937& random) {
   return log;
 }
 
+// Cuts before and after some of the log's records, as a history's rows would ask for them.
+RecordCuts SomeCuts(const std::string& log, std::mt19937& random) {
+  RecordCuts cuts;
+  for (const RecordKey key : testing::RecordKeys(log)) {
+    if (random() % 3 == 0) cuts.before.Insert(key);
+    if (random() % 3 == 0) cuts.after.Insert(key);
+  }
+  return cuts;
+}
+
 TEST(CallerLogScan, RandomLogsGiveTheResultOfTheLineRule) {
   std::mt19937 random(1994);
   for (int trial = 0; trial < 3000; ++trial) {
     std::string log = RandomLog(random);
     // Every other log without CRs, as a log with Unix line ends is.
     if (trial % 2 == 1) std::erase(log, '\r');
-    const Result expected = LineByLine(log);
+    const RecordCuts cuts = SomeCuts(log, random);
+    const Result expected = LineByLine(log, kPhrases, &cuts);
     const std::size_t block = 1 + random() % 97;
     for (const CandidateKernel* kernel : Kernels()) {
-      ASSERT_EQ(Streamed(log, block, *kernel), expected)
+      ASSERT_EQ(Streamed(log, block, *kernel, ScanTables::Standard(), &cuts), expected)
           << kernel->name << ::testing::PrintToString(log) << " block " << block;
     }
   }
@@ -176,9 +187,10 @@ TEST(CallerLogScan, PartsScannedAtOnceGiveTheResultOfTheLineRule) {
     logs.push_back(trial % 2 == 1 ? std::erase(log, '\r'), log : log);
   }
   for (const std::string& log : logs) {
-    const Result expected = LineByLine(log);
+    const RecordCuts cuts = SomeCuts(log, random);
+    const Result expected = LineByLine(log, kPhrases, &cuts);
     for (const int threads : {1, 2, 3, 8}) {
-      ASSERT_EQ(InParts(log, threads, FastestKernel()), expected)
+      ASSERT_EQ(InParts(log, threads, FastestKernel(), &cuts), expected)
           << threads << " threads on " << ::testing::PrintToString(log);
     }
   }

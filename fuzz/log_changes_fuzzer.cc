@@ -1,0 +1,115 @@
+// A log as the board logged it, and what rotation, trimming and copying do to it: read twice,
+// grown, cut at its front, cut in two or three anywhere (in a call too) and read in any order, an
+// older copy after the newer. The history's days are always those of one reading of the whole. The
+// first four bytes choose the cuts; the rest is the log, whose records are all told apart and go
+// forward in time (as a board's do), on calendar dates, with no byte 26 ending the data early.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "analysis/history.h"
+#include "bulletins/history_file.h"
+#include "support/scan_results.h"
+
+namespace {
+
+using namespace quorlen;
+
+// The logs read in turn, as nightly runs read them, the history written and read back between.
+History Read(const std::vector<std::string>& logs) {
+  History history;
+  for (const std::string& log : logs) {
+    const RecordCuts cuts = history.Cuts();
+    history.Merge(testing::LineByLine(log, kPhrases, &cuts).days, log);
+    history = ReadHistoryFile(HistoryFileBytes(history));
+  }
+  return history;
+}
+
+std::string Figures(const History& history) {
+  std::string figures;
+  for (const HistoryDay& day : history.Days()) {
+    figures += day.date + " " + std::to_string(day.tally.calls);
+    for (const std::uint64_t count : day.tally.counters) figures += " " + std::to_string(count);
+    for (const std::uint64_t count : day.tally.hours) figures += " " + std::to_string(count);
+    figures += "\n";
+  }
+  return figures;
+}
+
+// Whether the log is one a board writes: its records apart, in time order, on calendar dates.
+bool AsABoardLogs(const std::string& log) {
+  if (log.find('\x1a') != std::string::npos) return false;
+  const testing::ScanResult read = testing::LineByLine(log);
+  std::vector<RecordKey> keys = testing::RecordKeys(log);
+  std::sort(keys.begin(), keys.end());
+  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) return false;
+  std::tuple<std::string, std::string> last;
+  for (const LogDay& day : read.days.days()) {
+    const std::string date = HistoryDate(day.date);
+    if (!IsCalendarDate(date) || day.first_time.empty() || day.last_time.empty()) return false;
+    if (std::tie(date, day.first_time) <= last) return false;
+    last = std::tie(date, day.last_time);
+  }
+  return true;
+}
+
+// The log cut just after a line feed near `at`, or not at all.
+std::size_t CutNear(const std::string& log, std::size_t at) {
+  const std::size_t line_feed = log.find('\n', at);
+  return line_feed == std::string::npos ? log.size() : line_feed + 1;
+}
+
+bool HasRecord(const std::string& part) { return !testing::RecordKeys(part).empty(); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const std::string log(reinterpret_cast<const char*>(data) + 4, size - 4);
+  if (!AsABoardLogs(log)) return 0;
+  std::size_t a = CutNear(log, log.size() * data[0] / 256);
+  std::size_t b = CutNear(log, log.size() * data[1] / 256);
+  if (a > b) std::swap(a, b);
+  const std::string head = log.substr(0, a), middle = log.substr(a, b - a), rest = log.substr(b);
+  const std::string whole = Figures(Read({log}));
+  // A part without any record is a day of its own, "no record", until its log is read again with
+  // its records: only parts that hold one are read.
+  const auto expect = [&](const std::vector<std::string>& logs) {
+    if (!std::all_of(logs.begin(), logs.end(), HasRecord)) return;
+    if (Figures(Read(logs)) != whole) {
+      if (std::getenv("SAY")) {
+        for (const auto& l : logs) fprintf(stderr, "---- part:\n%s", l.c_str());
+        fprintf(stderr, "==== got\n%s==== whole\n%s", Figures(Read(logs)).c_str(), whole.c_str());
+      }
+      std::abort();
+    }
+  };
+  expect({log, log});
+  expect({head, log});
+  expect({log, log.substr(a)});
+  expect({log, head});
+  expect({log.substr(0, b), log.substr(a)});
+  expect({log.substr(a), log.substr(0, b)});
+  expect({head, log.substr(a)});
+  expect({log.substr(a), head});
+  std::vector<std::string> parts = {head, middle, rest};
+  std::sort(parts.begin(), parts.end());
+  do expect(parts);
+  while (std::next_permutation(parts.begin(), parts.end()));
+  if (data[2] % 2 == 0) expect({middle, log});
+  // A part read after the whole is known by the records the whole's rows begin and end with: a
+  // part within one row (within a day) shares none of them, and is counted again.
+  const auto bounds = testing::LineByLine(log).days.days();
+  const std::vector<RecordKey> keys = testing::RecordKeys(middle);
+  const bool shares_a_bound = std::any_of(bounds.begin(), bounds.end(), [&](const LogDay& day) {
+    return std::find(keys.begin(), keys.end(), day.first_key) != keys.end() ||
+           std::find(keys.begin(), keys.end(), day.last_key) != keys.end();
+  });
+  if (data[3] % 2 == 0 && shares_a_bound) expect({log, middle});
+  return 0;
+}
