@@ -41,19 +41,20 @@ std::string Figures(const History& history) {
   return figures;
 }
 
-// Whether the log is one a board writes: its records apart, in time order, on calendar dates.
+// Whether the log is one a board writes: its records apart, each in a minute of its own, in time
+// order, on calendar dates.
 bool AsABoardLogs(const std::string& log) {
   if (log.find('\x1a') != std::string::npos) return false;
-  const testing::ScanResult read = testing::LineByLine(log);
   std::vector<RecordKey> keys = testing::RecordKeys(log);
   std::sort(keys.begin(), keys.end());
   if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) return false;
   std::tuple<std::string, std::string> last;
-  for (const LogDay& day : read.days.days()) {
-    const std::string date = HistoryDate(day.date);
-    if (!IsCalendarDate(date) || day.first_time.empty() || day.last_time.empty()) return false;
-    if (std::tie(date, day.first_time) <= last) return false;
-    last = std::tie(date, day.last_time);
+  for (const std::string& line : testing::RecordLines(log)) {
+    const std::string date = HistoryDate(ShownDate(RecordDate(line)));
+    const std::string time(ClockTime(RecordTime(line)));
+    // Records of one minute in two logs leave it open which came first: none here.
+    if (!IsCalendarDate(date) || time.empty() || std::tie(date, time) <= last) return false;
+    last = std::tie(date, time);
   }
   return true;
 }
@@ -83,7 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::all_of(logs.begin(), logs.end(), HasRecord)) return;
     if (Figures(Read(logs)) != whole) {
       if (std::getenv("SAY")) {
-        for (const auto& l : logs) fprintf(stderr, "---- part:\n%s", l.c_str());
+        int n = 0;
+        for (const auto& l : logs) {
+          fprintf(stderr, "---- part of %zu bytes\n", l.size());
+          FILE* f = fopen(("/tmp/part" + std::to_string(n++)).c_str(), "wb");
+          fwrite(l.data(), 1, l.size(), f);
+          fclose(f);
+        }
         fprintf(stderr, "==== got\n%s==== whole\n%s", Figures(Read(logs)).c_str(), whole.c_str());
       }
       std::abort();
@@ -93,8 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect({head, log});
   expect({log, log.substr(a)});
   expect({log, head});
-  expect({log.substr(0, b), log.substr(a)});
-  expect({log.substr(a), log.substr(0, b)});
+  // Two copies that overlap are known to overlap by the records they share: two that share only
+  // some lines of one call, and no record, are two stretches of the board's log.
+  if (HasRecord(middle)) {
+    expect({log.substr(0, b), log.substr(a)});
+    expect({log.substr(a), log.substr(0, b)});
+  }
   expect({head, log.substr(a)});
   expect({log.substr(a), head});
   std::vector<std::string> parts = {head, middle, rest};

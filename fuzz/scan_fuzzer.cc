@@ -43,8 +43,10 @@ struct ReadLog {
 // JSON file need them to.
 bool DaysAddUp(const testing::ScanResult& result) {
   DayTally sum;
-  for (const LogDay& day : result.days.days()) sum.Add(day.tally);
-  sum.Add(result.days.head());
+  for (const LogDay& day : result.days.days()) {
+    sum.Add(day.before);
+    sum.Add(day.tally);
+  }
   sum.Add(result.days.tail());
   for (std::size_t c = 0; c < kCounterCount; ++c) {
     if (static_cast<float>(sum.counters[c]) != result.stats.counters[c]) return false;

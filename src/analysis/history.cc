@@ -245,6 +245,13 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
   } else {
     source = {true, LogMark::Of(first_bytes), 0};
   }
+  // Where the history's logs end: a log's tail row follows its last record, even where no line
+  // came after it, so that a row's last record without one is a record its log goes on from.
+  std::unordered_map<RecordKey, bool> ends;  // by record: whether a log ends there
+  for (const HistoryRow& row : rows_) {
+    if (row.IsCalls()) ends.try_emplace(*row.last, false);
+    if (row.IsTail()) ends[*row.last] = true;
+  }
   std::vector<HistoryRow> rows;
   rows.reserve(rows_.size() + log.days().size() + 2);
   std::vector<HistoryRow*> heads, tails;
@@ -259,8 +266,14 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
     }
     const auto first = KeyPlaces::Find(places.first, *row.first);
     const auto last = KeyPlaces::Find(places.last, *row.last);
-    if (first && last) continue;
-    if (last && *last < row.tally.calls) {
+    // The log holds the row whole, and counts it itself; but where the log begins with the row's
+    // first call, that call may be cut in the log, and whole in the row, unless the row begins its
+    // own log there: the row is kept, and holds the log's calls to its last.
+    const bool begins_its_log = !row.source.marked && row.source.log == *row.first;
+    if (first && last && (*first > 0 || begins_its_log)) continue;
+    if (first && last) {
+      held_before = std::max(held_before, *last + 1);
+    } else if (last && *last < row.tally.calls) {
       held_before = std::max(held_before, *last + 1);
     } else if (first && calls - *first <= row.tally.calls) {
       held_from = std::min(held_from, *first);
@@ -273,8 +286,24 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
     rows.push_back(std::move(row));
   }
   const auto counted = [&](std::uint64_t call) { return call >= held_before && call < held_from; };
-  // A log's first call that a row holds holds its head too.
+  // The rows kept that begin their logs, by their first records: their first calls' lines before
+  // the record are their logs' heads, not theirs.
+  std::unordered_map<RecordKey, std::size_t> beginning_logs;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const HistoryRow& row = rows[k];
+    if (row.IsCalls() && !row.source.marked && row.source.log == *row.first) {
+      beginning_logs.emplace(*row.first, k);
+    }
+  }
+  std::unordered_map<RecordKey, std::size_t> heads_kept;
+  // A log's first call that a row holds holds its head too, but for a row that begins its own log
+  // there, whose log's head (stored, or none) is what to weigh it against.
   bool head_held = !counted(0);
+  RowSource head_source = source;
+  if (head_held && log.recorded() && beginning_logs.count(log.days().front().first_key) != 0) {
+    head_held = false;
+    head_source = rows[beginning_logs[log.days().front().first_key]].source;
+  }
   // Lines before a record, or after one, that the history holds: where the log holds that record
   // with the call beside it, its own figures count them; where it holds the record alone, at its
   // end, the longer of the two beginnings of the same lines stays.
@@ -289,7 +318,14 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
       if (counted(0)) head->source = source;
       head_held = true;
     }
+    if (at && *at > 0) heads_kept.emplace(*head->first, rows.size());
     rows.push_back(std::move(*head));
+  }
+  // The log ends with a record that a log of the history goes on from: the call after it is that
+  // log's, and the log's lines after that record are part of it.
+  if (log.recorded()) {
+    const auto end = ends.find(log.last_key());
+    tail_held |= end != ends.end() && !end->second;
   }
   for (HistoryRow* tail : tails) {
     const auto after = KeyPlaces::Find(places.last, *tail->last);
@@ -305,15 +341,32 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
   // again where a cut parted them for rows that are gone now.
   std::optional<std::uint64_t> last_joined;
   for (const LogDay& day : log.days()) {
+    // A call a cut parted: its lines before its record are the row's, or, where a row the history
+    // holds has the call, the head of that row's log, as far as either holds them.
+    DayTally tally = day.tally;
+    if (day.first_call > 0 && !day.before.Empty()) {
+      if (counted(day.first_call)) {
+        tally.Add(day.before);
+      } else if (const auto kept = heads_kept.find(day.first_key); kept != heads_kept.end()) {
+        HistoryRow& head = rows[kept->second];
+        if (day.before.Covers(head.tally)) head.tally = day.before;
+      } else if (const auto call = beginning_logs.find(day.first_key);
+                 call != beginning_logs.end()) {
+        const HistoryRow& holder = rows[call->second];
+        rows.push_back(
+            {holder.date, holder.source, day.first_key, std::nullopt, day.before, {}, {}});
+      }
+    }
     if (day.last_call < held_before || day.first_call >= held_from) continue;
     std::string date = HistoryDate(day.date);
-    if (last_joined && *last_joined + 1 == day.first_call && rows.back().date == date) {
+    if (last_joined && *last_joined + 1 == day.first_call && rows.back().IsCalls() &&
+        rows.back().date == date) {
       rows.back().last = day.last_key;
       rows.back().last_time = day.last_time;
-      rows.back().tally.Add(day.tally);
+      rows.back().tally.Add(tally);
     } else {
-      rows.push_back({std::move(date), source, day.first_key, day.last_key, day.tally,
-                      day.first_time, day.last_time});
+      rows.push_back({std::move(date), source, day.first_key, day.last_key, tally, day.first_time,
+                      day.last_time});
     }
     last_joined = day.last_call;
   }
@@ -321,10 +374,15 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
     // Of the days of their records, until PlaceWaitingLines finds where the board went on.
     const LogDay& first = log.days().front();
     if (!head_held && !log.head().Empty()) {
-      rows.push_back(
-          {HistoryDate(first.date), source, first.first_key, std::nullopt, log.head(), {}, {}});
+      rows.push_back({HistoryDate(first.date),
+                      head_source,
+                      first.first_key,
+                      std::nullopt,
+                      log.head(),
+                      {},
+                      {}});
     }
-    if (!tail_held && !log.tail().Empty()) {
+    if (!tail_held) {
       std::string date;
       for (const LogDay& day : log.days()) {
         if (day.last_call + 1 == calls) date = HistoryDate(day.date);

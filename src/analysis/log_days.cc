@@ -130,12 +130,13 @@ std::size_t LogDays::DayOf(std::string_view date, const First& first) {
   if (const std::size_t* place = PlaceOf(date)) {
     return date.size() == 8 ? *place - 1 : *place;
   }
-  return NewDay(date, first, false);
+  return NewDay(date, first, false, false);
 }
 
 // The row is made before any table names it, so that memory running out at any step leaves every
 // table whole.
-std::size_t LogDays::NewDay(std::string_view date, const First& first, bool after_cut) {
+std::size_t LogDays::NewDay(std::string_view date, const First& first, bool after_cut,
+                            bool cut_before) {
   if (date.size() == 8 && 2 * (days_.size() + 1) > places_.size()) GrowPlaces();
   if (date.size() != 8) other_places_.reserve(other_places_.size() + 1);
   LogDay day;
@@ -144,6 +145,7 @@ std::size_t LogDays::NewDay(std::string_view date, const First& first, bool afte
   day.first_time = first.time;
   day.first_call = first.call;
   day.after_cut = after_cut;
+  day.cut_before = cut_before;
   days_.push_back(std::move(day));
   const std::size_t made = days_.size() - 1;
   if (std::size_t* place = PlaceOf(date)) {
@@ -171,13 +173,19 @@ void LogDays::GrowPlaces() {
   places_.swap(grown);
 }
 
+const DayTally& LogDays::head() const {
+  static const DayTally kNone;
+  return days_.empty() ? kNone : days_.front().before;
+}
+
 std::size_t LogDays::Record(std::string_view date, RecordKey key, std::string_view time) {
-  const bool cut = cuts_ != nullptr &&
-                   ((calls_ > 0 && cuts_->after.Holds(last_key_)) || cuts_->before.Holds(key));
+  const bool cut_before = cuts_ != nullptr && cuts_->before.Holds(key);
+  const bool cut = cut_before || (cuts_ != nullptr && calls_ > 0 && cuts_->after.Holds(last_key_));
   const First first{key, ClockTime(time), calls_};
-  const std::size_t day = cut ? NewDay(date, first, true) : DayOf(date, first);
+  const std::size_t day = cut ? NewDay(date, first, true, cut_before) : DayOf(date, first);
   LogDay& row = days_[day];
-  (calls_ == 0 ? head_ : row.tally).Add(waiting_);
+  last_parts_ = row.first_call == calls_ && row.parted();
+  (last_parts_ ? row.before : row.tally).Add(waiting_);
   waiting_ = DayTally();
   row.last_key = key;
   row.last_time = first.time;
@@ -199,16 +207,18 @@ void LogDays::Append(const LogDays& later) {
     const bool cut = row.after_cut ||
                      (k == 0 && before > 0 && cuts_ != nullptr && cuts_->after.Holds(last_key_));
     const First first{row.first_key, row.first_time, row.first_call + before};
-    const std::size_t day = cut ? NewDay(row.date, first, true) : DayOf(row.date, first);
+    const std::size_t day = cut || (k == 0 && before == 0)
+                                ? NewDay(row.date, first, cut, row.cut_before)
+                                : DayOf(row.date, first);
     LogDay& to = days_[day];
-    // The later part's first record's call takes what waited before it, and the later part's
-    // own head; they are the log's head where no record came before.
+    // The later part's first call takes what waited before it here; kept apart where the log is
+    // parted there.
+    DayTally& before_record = to.first_call == first.call && to.parted() ? to.before : to.tally;
     if (k == 0) {
-      DayTally& before_record = before == 0 ? head_ : to.tally;
       before_record.Add(waiting_);
-      before_record.Add(later.head_);
       waiting_ = DayTally();
     }
+    before_record.Add(row.before);
     to.tally.Add(row.tally);
     to.last_key = row.last_key;
     to.last_time = row.last_time;

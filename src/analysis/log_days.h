@@ -77,22 +77,33 @@ struct LogDay {
   std::string last_time;
   std::uint64_t first_call = 0;  // the ordinals of its first and last records in the log
   std::uint64_t last_call = 0;
-  bool after_cut = false;  // begun by a cut, never joined to the calls before it
+  bool after_cut = false;   // begun by a cut, never joined to the calls before it
+  bool cut_before = false;  // begun by a cut before its first record, which parts it (below)
+  // Where the row is parted (the log's first row, or one a cut before its first record began), the
+  // lines of its first call, its record's line among them; the rest of its lines in `tally`, and
+  // its calls and their hours. The first row's are the log's head: the part of that call that the
+  // log holds.
+  DayTally before;
   DayTally tally;
+  bool parted() const { return first_call == 0 || cut_before; }
   bool operator==(const LogDay&) const = default;
 };
 
-// The days of a log: its rows; the lines before its first record (its head), which a log cut in a
-// call begins with, and those after its last (its tail), which wait for the call they are part of;
-// in a log without a record every line is its tail.
+// The days of a log: its rows, the first of which holds apart the lines before its first record
+// (its head), which a log cut in a call begins with; and the lines after its last record (its
+// tail), which wait for the call they are part of. In a log without a record every line is its
+// tail.
 class LogDays {
  public:
   explicit LogDays(const RecordCuts* cuts = nullptr) : cuts_(cuts) {}
 
-  // A record of the date and time: the lines waiting for their record are its call's. Returns its
-  // row.
+  // A record of the date and time: the lines waiting for their record, its own line's among them,
+  // are its call's. Returns its row.
   std::size_t Record(std::string_view date, RecordKey key, std::string_view time = {});
   DayTally& At(std::size_t day) { return days_[day].tally; }
+  // Whether the last record began a parted row (LogDay::before), where the lines before it go.
+  bool LastRecordParts() const { return last_parts_; }
+  DayTally& Before(std::size_t day) { return days_[day].before; }
   // The lines since the last record, whose call is not known yet; at the log's end, its tail.
   DayTally& waiting() { return waiting_; }
   // What the part of a log after this one counted: its lines before its first record wait for
@@ -100,15 +111,14 @@ class LogDays {
   void Append(const LogDays& later);
 
   const std::vector<LogDay>& days() const { return days_; }
-  const DayTally& head() const { return head_; }
-  DayTally& head() { return head_; }
+  const DayTally& head() const;
   const DayTally& tail() const { return waiting_; }
   bool recorded() const { return calls_ > 0; }
   std::uint64_t calls() const { return calls_; }
   RecordKey last_key() const { return last_key_; }
   const RecordCuts* cuts() const { return cuts_; }
   bool operator==(const LogDays& other) const {
-    return days_ == other.days_ && head_ == other.head_ && waiting_ == other.waiting_;
+    return days_ == other.days_ && waiting_ == other.waiting_;
   }
 
  private:
@@ -119,7 +129,7 @@ class LogDays {
     std::uint64_t call;
   };
   std::size_t DayOf(std::string_view date, const First& first);
-  std::size_t NewDay(std::string_view date, const First& first, bool after_cut);
+  std::size_t NewDay(std::string_view date, const First& first, bool after_cut, bool cut_before);
   std::size_t* PlaceOf(std::string_view date);
   void GrowPlaces();
 
@@ -133,7 +143,7 @@ class LogDays {
   std::size_t last_ = 0;  // the row of the last record
   std::uint64_t calls_ = 0;
   RecordKey last_key_ = 0;
-  DayTally head_;
+  bool last_parts_ = false;
   DayTally waiting_;
 };
 

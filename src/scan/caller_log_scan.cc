@@ -285,9 +285,10 @@ template <bool kPopcount, bool kDays>
 // Each line the strip counted a phrase in goes to the day of the first record at or after it that
 // the strip took, or waits for its record. The lines and the records are both in order.
 void CallerLogScan::CountStripDays(std::uint64_t first_line) {
-  // The strip of the log's first record parts the log's head from its first call.
-  const bool head = !record_days_.empty() && record_days_.front().first_of_log;
-  if (head || !CountStripOfOneDay(first_line)) CountStripLineByLine(first_line);
+  // A strip whose records part a row (the log's first record's, say) counts line by line.
+  const bool parts = std::any_of(record_days_.begin(), record_days_.end(),
+                                 [](const RecordDay& record) { return record.parts; });
+  if (parts || !CountStripOfOneDay(first_line)) CountStripLineByLine(first_line);
   for (std::size_t phrase = 0; phrase < counter_of_.size(); ++phrase) {
     lines_before_strip_[phrase] = phrase_counts_[phrase].lines;
   }
@@ -318,18 +319,17 @@ bool CallerLogScan::CountStripOfOneDay(std::uint64_t first_line) {
   return true;
 }
 
+// A line goes to the call of the next record at or after it: to the record's row, or where that
+// record parts its row, to the lines kept apart.
 void CallerLogScan::CountStripLineByLine(std::uint64_t first_line) {
   std::size_t next = 0;
-  const auto target = [&]() -> DayTally& {
-    if (next == record_days_.size()) return days_->waiting();
-    return record_days_[next].first_of_log ? days_->head() : days_->At(record_days_[next].day);
-  };
-  DayTally* day = &target();
   for (std::size_t k = 0; k < counted_size_; ++k) {
     const std::uint64_t line = first_line + counted_[k].line;
-    if (next < record_days_.size() && record_days_[next].line < line) {
-      while (next < record_days_.size() && record_days_[next].line < line) ++next;
-      day = &target();
+    while (next < record_days_.size() && record_days_[next].line < line) ++next;
+    DayTally* day = &days_->waiting();
+    if (next < record_days_.size()) {
+      const RecordDay& record = record_days_[next];
+      day = record.parts ? &days_->Before(record.day) : &days_->At(record.day);
     }
     ++day->counters[counter_of_[counted_[k].phrase]];
   }
@@ -495,7 +495,7 @@ void CallerLogScan::TakeRecord(std::uint64_t line, std::size_t line_end, std::si
     DayTally& tally = days_->At(day);
     ++tally.calls;
     if (hour >= 0) ++tally.hours[hour];
-    record_days_.push_back({line, day, days_->calls() == 1});
+    record_days_.push_back({line, day, days_->LastRecordParts()});
   }
 }
 

@@ -176,7 +176,7 @@ class CallerLogScan {
   struct RecordDay {
     std::uint64_t line;
     std::size_t day;
-    bool first_of_log;  // whose lines before it are the log's head
+    bool parts;  // whose lines before it are kept apart (LogDays::LastRecordParts)
   };
   std::vector<RecordDay> record_days_;
   friend class ScanMemory;

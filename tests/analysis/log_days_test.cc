@@ -10,13 +10,18 @@ namespace {
 
 using namespace std::string_literals;
 
-// The lines that held "Downloaded" in the head, a row's date, calls and those lines, then the
-// tail's: "head 1|08-26-94 2 3|08-27-94 1 0|tail 1".
+// The lines that held "Downloaded" in the head, a row's date, calls and those lines (and after a
+// "+" those kept apart before its first record, where a cut parts it), then the tail's:
+// "head 1|08-26-94 2 3|08-26-94 1 0+1|08-27-94 1 0|tail 1".
 std::string Summary(const LogDays& days) {
   std::string summary = "head " + std::to_string(days.head().counters[kFilesDownloaded]) + "|";
   for (const LogDay& day : days.days()) {
     summary += day.date + " " + std::to_string(day.tally.calls) + " " +
-               std::to_string(day.tally.counters[kFilesDownloaded]) + "|";
+               std::to_string(day.tally.counters[kFilesDownloaded]);
+    if (day.first_call > 0 && day.parted()) {
+      summary += "+" + std::to_string(day.before.counters[kFilesDownloaded]);
+    }
+    summary += "|";
   }
   return summary + "tail " + std::to_string(days.tail().counters[kFilesDownloaded]);
 }
@@ -73,7 +78,8 @@ TEST(LogDays, EachLineBelongsToTheDayOfTheNextRecord) {
 }
 
 // A cut parts a date's calls into rows that never join, before the call a cut names or after it;
-// calls of the date after the cut join the latest row.
+// calls of the date after the cut join the latest row. A cut before a call keeps apart the lines
+// of that call before its record.
 TEST(LogDays, CutsPartRowsOfOneDate) {
   std::string log;
   for (const char* caller : {"A", "B", "C", "D"}) {
@@ -86,7 +92,7 @@ TEST(LogDays, CutsPartRowsOfOneDate) {
   RecordCuts cuts;
   cuts.before.Insert(keys[1]);
   cuts.after.Insert(keys[2]);
-  ExpectDays(log, "head 1|08-26-94 1 0|08-26-94 2 2|08-26-94 2 1|08-27-94 1 0|tail 0", &cuts);
+  ExpectDays(log, "head 1|08-26-94 1 0|08-26-94 2 1+1|08-26-94 2 1|08-27-94 1 0|tail 0", &cuts);
   // The rows know their first and last calls: C ends the second, D begins the third.
   const LogDays days = testing::LineByLine(log, kPhrases, &cuts).days;
   EXPECT_EQ(days.days()[1].last_key, keys[2]);
@@ -118,8 +124,10 @@ TEST(LogDays, DaysAddUpToTheWholeLog) {
   }
   const testing::ScanResult result = testing::Streamed(log, 100, FastestKernel());
   DayTally sum = result.days.tail();
-  sum.Add(result.days.head());
-  for (const LogDay& day : result.days.days()) sum.Add(day.tally);
+  for (const LogDay& day : result.days.days()) {
+    sum.Add(day.before);
+    sum.Add(day.tally);
+  }
   EXPECT_EQ(result.days.days().size(), 9u);
   for (int c = 0; c < kCounterCount; ++c) {
     EXPECT_EQ(static_cast<float>(sum.counters[c]), result.stats.counters[c]) << c;

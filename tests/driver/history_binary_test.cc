@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,14 +80,18 @@ TEST_F(HistoryRuns, RunsAtOnceEachAddTheirDays) {
     const auto ended = run->Wait();
     EXPECT_EQ(ended.status, 0) << ended.err;
   }
-  // Each night's call is two rows: its lines before its record, and the call.
+  // Each night's log is three rows: its lines before its record, the call, and the log's end;
+  // each night's day holds its call, once.
   const std::vector<std::string> rows = Rows(dir_ / "h.csv");
-  ASSERT_EQ(rows.size(), 2 * kRuns + 1u);
-  for (int night = 0; night < kRuns; ++night) {
-    const std::string date = DateOfDayNumber(DayNumber("1994-01-01") + night) + ",";
-    EXPECT_TRUE(rows[2 * night + 1].starts_with(date)) << rows[2 * night + 1];
-    EXPECT_TRUE(rows[2 * night + 2].starts_with(date)) << rows[2 * night + 2];
+  ASSERT_EQ(rows.size(), 3 * kRuns + 1u);
+  std::map<std::string, int> calls;
+  for (std::size_t row = 1; row < rows.size(); ++row) {
+    const std::size_t date_end = rows[row].find(',');
+    const std::size_t calls_at = rows[row].find(',', date_end + 1) + 1;
+    calls[rows[row].substr(0, date_end)] += std::stoi(rows[row].substr(calls_at));
   }
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(kRuns));
+  for (const auto& [date, count] : calls) EXPECT_EQ(count, 1) << date;
 }
 
 // A read of the history that fails, or comes back short, or a look at it that says it is not
@@ -123,7 +128,7 @@ TEST_F(HistoryRuns, FailingReadsNeverPassForNoHistory) {
   const auto run = RunFailing("h.csv", "newfstatat,lstat,statx:error=ENOENT:when=1",
                               {"-q", "--history", "h.csv", "CALLER.LOG"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Rows(dir_ / "h.csv").size(), 5u);
+  EXPECT_EQ(Rows(dir_ / "h.csv").size(), 7u);
 }
 
 TEST_F(HistoryRuns, EmptyFileWhereTheHistoryWasIsRefused) {

@@ -714,9 +714,10 @@ class History : public ::testing::Test {
 TEST_F(History, ExampleLogGivesNineDaysThatAddUpToItsTotals) {
   const auto run = Run({"-q", "--history", "days.csv", "--json", "f.json", "CALLER.LOG"});
   ASSERT_EQ(run.status, 0) << run.err;
-  // The header, the lines before the first record (the first call's), and the nine days.
+  // The header, the lines before the first record (the first call's), the nine days, and the lines
+  // after the last record: none, but the row says that the log ends there.
   const std::vector<std::string> rows = Lines(dir_ / "days.csv");
-  ASSERT_EQ(rows.size(), 11u);
+  ASSERT_EQ(rows.size(), 12u);
   EXPECT_TRUE(rows[0].starts_with("date,source,calls,local_logons,baud_1200,"));
   EXPECT_TRUE(rows[1].starts_with("1994-08-01,")) << rows[1];
   EXPECT_TRUE(rows[1].ends_with(",,,")) << rows[1];
@@ -765,9 +766,9 @@ TEST_F(History, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
   }
   // The day the cut fell in is two rows, one of each log, and the lines of the call the cut fell
   // in two rows of their own, each log's part, of the day of the call: the header, the first log's
-  // lines before its first record, nine days and the four.
+  // lines before its first record, nine days, the four, and the second log's end.
   const std::vector<std::string> rows = Lines(dir_ / "days.csv");
-  ASSERT_EQ(rows.size(), 14u);
+  ASSERT_EQ(rows.size(), 15u);
   const std::string day = log_.substr(log_.find("logged off at", cut) + 14, 8);
   const std::string iso = "1994-" + day.substr(0, 5);
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
@@ -809,8 +810,8 @@ TEST_F(History, NightWithoutADayRenewsAllButTheBulletins) {
     EXPECT_NE(json.find("\"calls_per_day\": null"), std::string::npos);
     EXPECT_NE(json.find("\"date\": \"1994-08-09\""), std::string::npos);
     const std::size_t rows = Lines(dir_ / "days.csv").size();
-    // The example log's rows, and a call's: its lines before its record and the call.
-    EXPECT_EQ(rows, c.log.empty() ? 11u : 13u);
+    // The example log's rows, and a call's: its lines before its record, the call and its end.
+    EXPECT_EQ(rows, c.log.empty() ? 12u : 15u);
   }
   // Without the history or a web output, there is nothing to renew: the run fails as it did.
   WriteFile(dir_ / "CALLER.LOG", "Connect at 2400 baud on Node 1\r\n");

@@ -34,8 +34,8 @@ logrotate -f -s "$scratch/state" "$scratch/stanza"
 test -s "$scratch/logs/CALLER.LOG.1"
 test -f "$scratch/logs/CALLER.LOG"
 tail -c 9 "$scratch/quorlen/BULLSTAT.TXT" | grep -q '@PAUSE@'
-# The header, the example log's lines before its first record, and its nine days.
-test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 11
+# The header, the example log's lines before its first record, its nine days and its end.
+test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 12
 # A week later: the new log holds calls again, and the first old log is kept as the second.
 cp "$examples/CALLER.LOG" "$scratch/logs/CALLER.LOG"
 rm "$scratch/quorlen/BULLSTAT.TXT"
@@ -45,11 +45,11 @@ test -s "$scratch/logs/CALLER.LOG.2"
 test -f "$scratch/logs/CALLER.LOG"
 tail -c 9 "$scratch/quorlen/BULLSTAT.TXT" | grep -q '@PAUSE@'
 # The same calls again, in a log of its own: each is counted once.
-test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 11
+test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 12
 # A week of other calls adds its own days.
 sed 's/-94 /-95 /g' "$examples/CALLER.LOG" > "$scratch/logs/CALLER.LOG"
 logrotate -f -s "$scratch/state" "$scratch/stanza"
-test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 21
+test "$(wc -l < "$scratch/quorlen/history.csv")" -eq 23
 # Every file the runs made is the board's user's.
 test -z "$(find "$scratch/quorlen" "$scratch/logs" ! -user "$board")"
 echo "logrotate stanza: the log and the old ones kept, bulletins and history made before each" \

@@ -60,17 +60,24 @@ inline ScanResult LineByLine(const std::string& log, std::span<const Phrase> phr
   return result;
 }
 
-// The keys of the log's records, in order, as the line rule finds them.
-inline std::vector<RecordKey> RecordKeys(const std::string& log) {
+// The log's records, in order, as the line rule reads them.
+inline std::vector<std::string> RecordLines(const std::string& log) {
   MemoryFiles disk;
   disk.Put("log", log);
   FileChannels files(disk);
   files.OpenForReading("log", 1);
-  std::vector<RecordKey> keys;
+  std::vector<std::string> records;
   while (files.AtEnd(1) != -1) {
-    const std::string line = files.ReadLine(1);
-    if (line.find(kRecordMarker) != std::string::npos) keys.push_back(KeyOfRecord(line));
+    std::string line = files.ReadLine(1);
+    if (line.find(kRecordMarker) != std::string::npos) records.push_back(std::move(line));
   }
+  return records;
+}
+
+// Their keys.
+inline std::vector<RecordKey> RecordKeys(const std::string& log) {
+  std::vector<RecordKey> keys;
+  for (const std::string& line : RecordLines(log)) keys.push_back(KeyOfRecord(line));
   return keys;
 }
 
