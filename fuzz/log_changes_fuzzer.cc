@@ -5,7 +5,6 @@
 // forward in time (as a board's do), on calendar dates, with no byte 26 ending the data early.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -82,19 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // its records: only parts that hold one are read.
   const auto expect = [&](const std::vector<std::string>& logs) {
     if (!std::all_of(logs.begin(), logs.end(), HasRecord)) return;
-    if (Figures(Read(logs)) != whole) {
-      if (std::getenv("SAY")) {
-        int n = 0;
-        for (const auto& l : logs) {
-          fprintf(stderr, "---- part of %zu bytes\n", l.size());
-          FILE* f = fopen(("/tmp/part" + std::to_string(n++)).c_str(), "wb");
-          fwrite(l.data(), 1, l.size(), f);
-          fclose(f);
-        }
-        fprintf(stderr, "==== got\n%s==== whole\n%s", Figures(Read(logs)).c_str(), whole.c_str());
-      }
-      std::abort();
-    }
+    if (Figures(Read(logs)) != whole) std::abort();
   };
   expect({log, log});
   expect({head, log});
