@@ -27,10 +27,17 @@ const std::string& ThirtyYears() {
     std::vector<HistoryRow> rows;
     const int first = DayNumber("1996-01-01");
     const auto key = [](int day, int end) { return KeyOfRecord(std::to_string(2 * day + end)); };
+    // A day's calls, and each week's log its head and its tail.
     for (int day = 0; day < kDays; ++day) {
       RowSource week;
       week.log = key(day - day % 7, 0);
-      rows.push_back({DateOfDayNumber(first + day), week, key(day, 0), key(day, 1), BusyDay(day)});
+      const std::string date = DateOfDayNumber(first + day);
+      rows.push_back({date, week, key(day, 0), key(day, 1), BusyDay(day), "00:10", "23:50"});
+      DayTally lines = BusyDay(day);
+      lines.calls = 0;
+      lines.hours = {};
+      if (day % 7 == 0) rows.push_back({date, week, key(day, 0), std::nullopt, lines, {}, {}});
+      if (day % 7 == 6) rows.push_back({date, week, std::nullopt, key(day, 1), lines, {}, {}});
     }
     std::optional<std::size_t> duplicate;
     return HistoryFileBytes(History::FromRows(std::move(rows), duplicate));

@@ -54,20 +54,28 @@ def best(commands, rounds, before_round=lambda: None):
 
 
 def thirty_years(work, example):
-    """A history of 11,000 days that end before the example log's first, a log a week, made from
-    the example log's first row; and a copy of the example log dated in 2026, after them."""
+    """A history of 11,000 days that end before the example log's first, a log a week, each day's
+    calls the example log's first day's, each week's log with its head and its tail; and a copy of
+    the example log dated in 2026, after them."""
     made = os.path.join(work, "made.csv")
     subprocess.run([QUORLEN, "-q", "--history", made, example], cwd=work, check=True)
     with open(made) as rows:
-        header, first = rows.readline(), rows.readline()
+        header = rows.readline()
+        fields = next(row for row in rows if row.split(",")[2] != "0").rstrip("\n").split(",")
     os.remove(made)
-    figures = first.split(",", 2)[2]
+    counts = ",".join(fields[2:65])
+    lines = ",".join(["0"] + fields[3:41] + ["0"] * 24)
+    key = lambda day, end: f"{((2 * day + end + 1) * 0x9E3779B97F4A7C15) % 2**64:016x}"
     start = datetime.date(1996, 1, 1)
     with open(os.path.join(work, "history.csv"), "w") as out:
         out.write(header)
         for day in range(11000):
-            mark = (day // 7 * 0x9E3779B97F4A7C15) % 2**64
-            out.write(f"{start + datetime.timedelta(days=day)},4096:{mark:016x},{figures}")
+            date, week = start + datetime.timedelta(days=day), key(day - day % 7, 0)
+            if day % 7 == 0:
+                out.write(f"{date},{week},{lines},{key(day, 0)},,,\n")
+            out.write(f"{date},{week},{counts},{key(day, 0)},{key(day, 1)},00:10,23:50\n")
+            if day % 7 == 6:
+                out.write(f"{date},{week},{lines},,{key(day, 1)},,\n")
     with open(example, "rb") as log, open(os.path.join(work, "NEW.LOG"), "wb") as new:
         new.write(log.read().replace(b"-94 ", b"-26 "))
 

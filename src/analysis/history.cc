@@ -202,17 +202,25 @@ struct KeyPlaces {
 }  // namespace
 
 History History::FromRows(std::vector<HistoryRow> rows, std::optional<std::size_t>& duplicate) {
+  History history;
+  duplicate.reset();
+  // A history this program wrote is in order already, and read without a copy.
+  if (std::is_sorted(rows.begin(), rows.end(), Before)) {
+    for (std::size_t k = 1; k < rows.size() && !duplicate; ++k) {
+      if (Identity(rows[k - 1]) == Identity(rows[k])) duplicate = k;
+    }
+    if (!duplicate) history.rows_ = std::move(rows);
+    return history;
+  }
   std::vector<std::size_t> order(rows.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return Before(rows[a], rows[b]); });
-  duplicate.reset();
   for (std::size_t k = 1; k < order.size(); ++k) {
     if (Identity(rows[order[k - 1]]) != Identity(rows[order[k]])) continue;
     const std::size_t later = std::max(order[k - 1], order[k]);
     duplicate = duplicate ? std::min(*duplicate, later) : later;
   }
-  History history;
   if (duplicate) return history;
   history.rows_.reserve(rows.size() + 366);
   for (const std::size_t k : order) history.rows_.push_back(std::move(rows[k]));
@@ -228,181 +236,257 @@ RecordCuts History::Cuts() const {
   return cuts;
 }
 
-// Each row of the history is held by the log whole (it goes: the log's own rows count its calls),
-// in part (it stays, and the log's calls it holds do not count again), or not at all (it stays).
-// The log is a stretch of the board's calls, as every log is: a row holds the log's beginning
-// where the log holds the row's last call but not its first, and the log's end where the log holds
-// its first call but not its last.
-void History::Merge(const LogDays& log, std::string_view first_bytes) {
-  const KeyPlaces places(log);
-  const std::uint64_t calls = log.calls();
-  std::uint64_t held_before = 0;    // the log's calls before this are a row's already
-  std::uint64_t held_from = calls;  // and so are those from this on, and the log's tail
-  bool tail_held = false;
-  RowSource source;
-  if (log.recorded()) {
-    source.log = log.days().front().first_key;
-  } else {
-    source = {true, LogMark::Of(first_bytes), 0};
+// What a log just read does to the rows of the history, and what it adds to them. Each row of
+// calls is held by the log whole (it goes: the log's own rows count its calls), in part (it stays,
+// and the log's calls it holds do not count again), or not at all (it stays). The log is a stretch
+// of the board's calls, as every log is: a row holds the log's beginning where the log holds the
+// row's last call but not its first, and the log's end where the log holds its first call but not
+// its last. Lines before a record, or after one, that the history holds (a head, a tail) go where
+// the log holds that record with the call beside it, since its own figures count them; where it
+// holds the record alone, at its end, the longer of the two parts of the same call stays.
+class History::Merger {
+ public:
+  Merger(std::vector<HistoryRow>& rows, const LogDays& log, std::string_view first_bytes)
+      : rows_(rows),
+        log_(log),
+        first_bytes_(first_bytes),
+        places_(log),
+        calls_(log.calls()),
+        held_from_(calls_),
+        keep_(rows.size(), true) {
+    if (log.recorded()) {
+      source_.log = log.days().front().first_key;
+    } else {
+      source_ = {true, LogMark::Of(first_bytes), 0};
+    }
   }
+
+  // Returns how many rows at the front of the history stay in their order.
+  std::size_t Merge() {
+    NoteEnds();
+    WeighCalls();
+    WeighHead();
+    for (const std::size_t k : heads_) WeighHead(rows_[k], k);
+    WeighTails();
+    AddLogRows();
+    AddWaitingLines();
+    return Compact();
+  }
+
+ private:
+  bool Counted(std::uint64_t call) const { return call >= held_before_ && call < held_from_; }
+
   // Where the history's logs end: a log's tail row follows its last record, even where no line
   // came after it, so that a row's last record without one is a record its log goes on from.
-  std::unordered_map<RecordKey, bool> ends;  // by record: whether a log ends there
-  for (const HistoryRow& row : rows_) {
-    if (row.IsCalls()) ends.try_emplace(*row.last, false);
-    if (row.IsTail()) ends[*row.last] = true;
+  void NoteEnds() {
+    for (const HistoryRow& row : rows_) {
+      if (row.IsCalls()) ends_.try_emplace(*row.last, false);
+      if (row.IsTail()) ends_[*row.last] = true;
+    }
   }
-  std::vector<HistoryRow> rows;
-  rows.reserve(rows_.size() + log.days().size() + 2);
-  std::vector<HistoryRow*> heads, tails;
-  for (HistoryRow& row : rows_) {
-    if (row.IsHead() || row.IsTail()) {
-      (row.IsHead() ? heads : tails).push_back(&row);
-      continue;
+
+  void WeighCalls() {
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+      HistoryRow& row = rows_[k];
+      if (row.IsHead() || row.IsTail()) {
+        (row.IsHead() ? heads_ : tails_).push_back(k);
+      } else if (row.IsMarked()) {
+        keep_[k] = !row.source.mark.Marks(first_bytes_);
+      } else {
+        keep_[k] = WeighCallsRow(row);
+        // The rows kept that begin their logs: their first calls' lines before the record are
+        // their logs' heads, not theirs.
+        if (keep_[k] && !row.source.marked && row.source.log == *row.first) {
+          beginning_logs_.emplace(*row.first, k);
+        }
+      }
     }
-    if (row.IsMarked()) {
-      if (!row.source.mark.Marks(first_bytes)) rows.push_back(std::move(row));
-      continue;
-    }
-    const auto first = KeyPlaces::Find(places.first, *row.first);
-    const auto last = KeyPlaces::Find(places.last, *row.last);
+  }
+
+  // Whether the row stays.
+  bool WeighCallsRow(const HistoryRow& row) {
+    const auto first = KeyPlaces::Find(places_.first, *row.first);
+    const auto last = KeyPlaces::Find(places_.last, *row.last);
     // The log holds the row whole, and counts it itself; but where the log begins with the row's
     // first call, that call may be cut in the log, and whole in the row, unless the row begins its
     // own log there: the row is kept, and holds the log's calls to its last.
     const bool begins_its_log = !row.source.marked && row.source.log == *row.first;
-    if (first && last && (*first > 0 || begins_its_log)) continue;
+    if (first && last && (*first > 0 || begins_its_log)) return false;
     if (first && last) {
-      held_before = std::max(held_before, *last + 1);
+      held_before_ = std::max(held_before_, *last + 1);
     } else if (last && *last < row.tally.calls) {
-      held_before = std::max(held_before, *last + 1);
-    } else if (first && calls - *first <= row.tally.calls) {
-      held_from = std::min(held_from, *first);
-      tail_held = true;
+      held_before_ = std::max(held_before_, *last + 1);
+    } else if (first && calls_ - *first <= row.tally.calls) {
+      held_from_ = std::min(held_from_, *first);
+      tail_held_ = true;
     } else if (first || last) {
       // The log holds more of the calls around the row than the row does: its middle was changed
       // since the row was read, and the log as it stands now is what counts.
-      continue;
+      return false;
     }
-    rows.push_back(std::move(row));
+    return true;
   }
-  const auto counted = [&](std::uint64_t call) { return call >= held_before && call < held_from; };
-  // The rows kept that begin their logs, by their first records: their first calls' lines before
-  // the record are their logs' heads, not theirs.
-  std::unordered_map<RecordKey, std::size_t> beginning_logs;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const HistoryRow& row = rows[k];
-    if (row.IsCalls() && !row.source.marked && row.source.log == *row.first) {
-      beginning_logs.emplace(*row.first, k);
-    }
-  }
-  std::unordered_map<RecordKey, std::size_t> heads_kept;
+
   // A log's first call that a row holds holds its head too, but for a row that begins its own log
   // there, whose log's head (stored, or none) is what to weigh it against.
-  bool head_held = !counted(0);
-  RowSource head_source = source;
-  if (head_held && log.recorded() && beginning_logs.count(log.days().front().first_key) != 0) {
-    head_held = false;
-    head_source = rows[beginning_logs[log.days().front().first_key]].source;
+  void WeighHead() {
+    head_held_ = !Counted(0);
+    head_source_ = source_;
+    if (!head_held_ || !log_.recorded()) return;
+    const auto holder = beginning_logs_.find(log_.days().front().first_key);
+    if (holder == beginning_logs_.end()) return;
+    head_held_ = false;
+    head_source_ = rows_[holder->second].source;
   }
-  // Lines before a record, or after one, that the history holds: where the log holds that record
-  // with the call beside it, its own figures count them; where it holds the record alone, at its
-  // end, the longer of the two beginnings of the same lines stays.
-  for (HistoryRow* head : heads) {
-    const auto at = KeyPlaces::Find(places.first, *head->first);
-    if (at && *at > 0 && counted(*at)) continue;
-    if (at && *at == 0) {
-      if (log.head().Covers(head->tally)) {
-        head_held = false;
-        continue;
+
+  void WeighHead(HistoryRow& head, std::size_t k) {
+    const auto at = KeyPlaces::Find(places_.first, *head.first);
+    if (!at) return;
+    if (*at > 0) {
+      if (Counted(*at)) keep_[k] = false;
+      heads_kept_.emplace(*head.first, k);
+      return;
+    }
+    if (log_.head().Covers(head.tally)) {
+      keep_[k] = false;
+      head_held_ = false;
+      return;
+    }
+    if (Counted(0)) head.source = source_;
+    head_held_ = true;
+  }
+
+  void WeighTails() {
+    // The log ends with a record that a log of the history goes on from: the call after it is
+    // that log's, and the log's lines after that record are part of it.
+    if (log_.recorded()) {
+      const auto end = ends_.find(log_.last_key());
+      tail_held_ |= end != ends_.end() && !end->second;
+    }
+    for (const std::size_t k : tails_) {
+      HistoryRow& tail = rows_[k];
+      const auto after = KeyPlaces::Find(places_.last, *tail.last);
+      if (!after) continue;
+      if (*after + 1 < calls_) {
+        keep_[k] = !Counted(*after + 1);
+      } else if (!tail_held_ && log_.tail().Covers(tail.tally)) {
+        keep_[k] = false;
+      } else {
+        if (Counted(*after)) tail.source = source_;
+        tail_held_ = true;
       }
-      if (counted(0)) head->source = source;
-      head_held = true;
     }
-    if (at && *at > 0) heads_kept.emplace(*head->first, rows.size());
-    rows.push_back(std::move(*head));
   }
-  // The log ends with a record that a log of the history goes on from: the call after it is that
-  // log's, and the log's lines after that record are part of it.
-  if (log.recorded()) {
-    const auto end = ends.find(log.last_key());
-    tail_held |= end != ends.end() && !end->second;
-  }
-  for (HistoryRow* tail : tails) {
-    const auto after = KeyPlaces::Find(places.last, *tail->last);
-    if (after && *after + 1 < calls && counted(*after + 1)) continue;
-    if (after && *after + 1 == calls) {
-      if (!tail_held && log.tail().Covers(tail->tally)) continue;
-      if (counted(*after)) tail->source = source;
-      tail_held = true;
-    }
-    rows.push_back(std::move(*tail));
-  }
+
   // The log's own rows, but those the history holds; rows of one date that follow one another join
   // again where a cut parted them for rows that are gone now.
-  std::optional<std::uint64_t> last_joined;
-  for (const LogDay& day : log.days()) {
-    // A call a cut parted: its lines before its record are the row's, or, where a row the history
-    // holds has the call, the head of that row's log, as far as either holds them.
-    DayTally tally = day.tally;
-    if (day.first_call > 0 && !day.before.Empty()) {
-      if (counted(day.first_call)) {
-        tally.Add(day.before);
-      } else if (const auto kept = heads_kept.find(day.first_key); kept != heads_kept.end()) {
-        HistoryRow& head = rows[kept->second];
-        if (day.before.Covers(head.tally)) head.tally = day.before;
-      } else if (const auto call = beginning_logs.find(day.first_key);
-                 call != beginning_logs.end()) {
-        const HistoryRow& holder = rows[call->second];
-        rows.push_back(
-            {holder.date, holder.source, day.first_key, std::nullopt, day.before, {}, {}});
+  void AddLogRows() {
+    std::optional<std::uint64_t> last_joined;
+    for (const LogDay& day : log_.days()) {
+      DayTally tally = day.tally;
+      if (day.first_call > 0) PlaceLinesBefore(day, tally);
+      if (day.last_call < held_before_ || day.first_call >= held_from_) continue;
+      std::string date = HistoryDate(day.date);
+      if (last_joined && *last_joined + 1 == day.first_call && !added_.empty() &&
+          added_.back().IsCalls() && added_.back().date == date) {
+        added_.back().last = day.last_key;
+        added_.back().last_time = day.last_time;
+        added_.back().tally.Add(tally);
+      } else {
+        added_.push_back({std::move(date), source_, day.first_key, day.last_key, tally,
+                          day.first_time, day.last_time});
       }
+      last_joined = day.last_call;
     }
-    if (day.last_call < held_before || day.first_call >= held_from) continue;
-    std::string date = HistoryDate(day.date);
-    if (last_joined && *last_joined + 1 == day.first_call && rows.back().IsCalls() &&
-        rows.back().date == date) {
-      rows.back().last = day.last_key;
-      rows.back().last_time = day.last_time;
-      rows.back().tally.Add(tally);
-    } else {
-      rows.push_back({std::move(date), source, day.first_key, day.last_key, tally, day.first_time,
-                      day.last_time});
-    }
-    last_joined = day.last_call;
   }
-  if (log.recorded()) {
-    // Of the days of their records, until PlaceWaitingLines finds where the board went on.
-    const LogDay& first = log.days().front();
-    if (!head_held && !log.head().Empty()) {
-      rows.push_back({HistoryDate(first.date),
-                      head_source,
-                      first.first_key,
-                      std::nullopt,
-                      log.head(),
-                      {},
-                      {}});
+
+  // A call a cut parted: its lines before its record are its row's, or, where a row the history
+  // holds has the call, the head of that row's log, as far as either holds them.
+  void PlaceLinesBefore(const LogDay& day, DayTally& tally) {
+    if (day.before.Empty()) return;
+    if (Counted(day.first_call)) {
+      tally.Add(day.before);
+    } else if (const auto kept = heads_kept_.find(day.first_key); kept != heads_kept_.end()) {
+      HistoryRow& head = rows_[kept->second];
+      if (day.before.Covers(head.tally)) head.tally = day.before;
+    } else if (const auto call = beginning_logs_.find(day.first_key);
+               call != beginning_logs_.end()) {
+      const HistoryRow& holder = rows_[call->second];
+      added_.push_back(
+          {holder.date, holder.source, day.first_key, std::nullopt, day.before, {}, {}});
     }
-    if (!tail_held) {
-      std::string date;
-      for (const LogDay& day : log.days()) {
-        if (day.last_call + 1 == calls) date = HistoryDate(day.date);
+  }
+
+  // The log's head and tail, on the days of their records until PlaceWaitingLines finds where the
+  // board went on; or a log without a record, known by its first bytes.
+  void AddWaitingLines() {
+    if (!log_.recorded()) {
+      if (!log_.tail().Empty() && source_.mark.bytes > 0) {
+        added_.push_back(
+            {std::string(kNoRecord), source_, std::nullopt, std::nullopt, log_.tail(), {}, {}});
       }
-      rows.push_back({date, source, std::nullopt, log.last_key(), log.tail(), {}, {}});
+      return;
     }
-  } else if (!log.tail().Empty() && source.mark.bytes > 0) {
-    rows.push_back(
-        {std::string(kNoRecord), source, std::nullopt, std::nullopt, log.tail(), {}, {}});
+    const LogDay& first = log_.days().front();
+    if (!head_held_ && !log_.head().Empty()) {
+      added_.push_back({HistoryDate(first.date),
+                        head_source_,
+                        first.first_key,
+                        std::nullopt,
+                        log_.head(),
+                        {},
+                        {}});
+    }
+    if (tail_held_) return;
+    std::string date;
+    for (const LogDay& day : log_.days()) {
+      if (day.last_call + 1 == calls_) date = HistoryDate(day.date);
+    }
+    added_.push_back({date, source_, std::nullopt, log_.last_key(), log_.tail(), {}, {}});
   }
-  rows_ = std::move(rows);
-  PlaceWaitingLines();
-  Order();
+
+  // The rows kept, in their order and in their own room, then the rows added.
+  std::size_t Compact() {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+      if (!keep_[k]) continue;
+      if (kept != k) rows_[kept] = std::move(rows_[k]);
+      ++kept;
+    }
+    rows_.resize(kept);
+    for (HistoryRow& row : added_) rows_.push_back(std::move(row));
+    return kept;
+  }
+
+  std::vector<HistoryRow>& rows_;
+  const LogDays& log_;
+  std::string_view first_bytes_;
+  const KeyPlaces places_;
+  const std::uint64_t calls_;
+  std::uint64_t held_before_ = 0;  // the log's calls before this are a row's already
+  std::uint64_t held_from_;        // and so are those from this on, and the log's tail
+  bool head_held_ = false;
+  bool tail_held_ = false;
+  RowSource source_;
+  RowSource head_source_;
+  std::vector<bool> keep_;
+  std::vector<std::size_t> heads_, tails_;
+  std::unordered_map<RecordKey, bool> ends_;  // by record: whether a log ends there
+  std::unordered_map<RecordKey, std::size_t> beginning_logs_;
+  std::unordered_map<RecordKey, std::size_t> heads_kept_;
+  std::vector<HistoryRow> added_;
+};
+
+void History::Merge(const LogDays& log, std::string_view first_bytes) {
+  const std::size_t in_order = Merger(rows_, log, first_bytes).Merge();
+  Order(in_order, PlaceWaitingLines());
 }
 
 // The lines before a log's first record belong to that record's day. The lines after a log's
 // last belong to the day of the next record the board logged: the first record, from that one's
 // day and time on, of a row of calls of another log; that record's own day where no other log goes
 // on from there.
-void History::PlaceWaitingLines() {
+std::vector<bool> History::PlaceWaitingLines() {
   std::unordered_map<RecordKey, const HistoryRow*> beginning, ending;
   std::vector<const HistoryRow*> starts;
   bool any_waiting = false;
@@ -413,14 +497,20 @@ void History::PlaceWaitingLines() {
     ending.emplace(*row.last, &row);
     if (IsCalendarDate(row.date)) starts.push_back(&row);
   }
-  if (!any_waiting) return;
+  std::vector<bool> moved(rows_.size(), false);
+  if (!any_waiting) return moved;
   const auto start = [](const HistoryRow* row) { return std::tie(row->date, row->first_time); };
   std::sort(starts.begin(), starts.end(),
             [&](const HistoryRow* a, const HistoryRow* b) { return start(a) < start(b); });
+  const auto place = [&](HistoryRow& row, const std::string& date) {
+    if (row.date == date) return;
+    moved[static_cast<std::size_t>(&row - rows_.data())] = true;
+    row.date = date;
+  };
   for (HistoryRow& row : rows_) {
     if (row.IsHead()) {
       if (const auto call = beginning.find(*row.first); call != beginning.end()) {
-        row.date = call->second->date;
+        place(row, call->second->date);
       }
       continue;
     }
@@ -428,22 +518,44 @@ void History::PlaceWaitingLines() {
     const auto anchor = ending.find(*row.last);
     if (anchor == ending.end()) continue;
     const HistoryRow& followed = *anchor->second;
-    row.date = followed.date;
-    if (!IsCalendarDate(followed.date)) continue;
+    if (!IsCalendarDate(followed.date)) {
+      place(row, followed.date);
+      continue;
+    }
     const auto after = std::tie(followed.date, followed.last_time);
     auto next =
         std::lower_bound(starts.begin(), starts.end(), after,
                          [&](const HistoryRow* day, const auto& at) { return start(day) < at; });
     while (next != starts.end() && (*next)->source == followed.source) ++next;
-    if (next != starts.end()) row.date = (*next)->date;
+    place(row, next != starts.end() ? (*next)->date : followed.date);
   }
+  return moved;
 }
 
 // In order, and each row once: two that came to stand for one date, log and first record (calls
-// whose records read alike, say) are one.
-void History::Order() {
-  std::sort(rows_.begin(), rows_.end(), Before);
+// whose records read alike, say) are one. Rows are large: the first `in_order` are in order, but
+// for those `moved` to another date; the rest, and those, are few, and are merged in from the end,
+// in the rows' own room, so that no row moves more than once.
+void History::Order(std::size_t in_order, const std::vector<bool>& moved) {
+  std::vector<HistoryRow> added;
   std::size_t kept = 0;
+  for (std::size_t k = 0; k < rows_.size(); ++k) {
+    if (k >= in_order || moved[k]) {
+      added.push_back(std::move(rows_[k]));
+    } else {
+      if (kept != k) rows_[kept] = std::move(rows_[k]);
+      ++kept;
+    }
+  }
+  std::sort(added.begin(), added.end(), Before);
+  for (std::size_t to = rows_.size(), from = added.size(); from > 0;) {
+    if (kept > 0 && Before(added[from - 1], rows_[kept - 1])) {
+      rows_[--to] = std::move(rows_[--kept]);
+    } else {
+      rows_[--to] = std::move(added[--from]);
+    }
+  }
+  kept = 0;
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     if (kept > 0 && Identity(rows_[kept - 1]) == Identity(rows_[k])) {
       rows_[kept - 1].tally.Add(rows_[k].tally);

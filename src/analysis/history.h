@@ -119,8 +119,10 @@ class History {
   std::vector<HistoryDay> Days() const;
 
  private:
-  void PlaceWaitingLines();
-  void Order();
+  class Merger;
+  // Returns which rows it gave another date.
+  std::vector<bool> PlaceWaitingLines();
+  void Order(std::size_t in_order, const std::vector<bool>& moved);
 
   std::vector<HistoryRow> rows_;
 };

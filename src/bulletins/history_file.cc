@@ -324,11 +324,13 @@ History ReadHistoryFile(std::string_view bytes) {
   const std::size_t columns_named = ReadHeader(fields);
   const bool keyed = columns_named == kColumns;
   std::vector<HistoryRow> rows;
-  // Room for the rows, as many as the bytes can hold: room that is never written takes no memory.
+  // Room for the rows, as many as the bytes can hold, and for a year of the days a night's log may
+  // add: room that is never written takes no memory, and the rows need not move for them.
   rows.reserve(std::min<std::size_t>(
-      static_cast<std::size_t>(
-          std::count(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\n')),
-      bytes.size() / kLeastRowBytes + 1));
+                   static_cast<std::size_t>(std::count(
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\n')),
+                   bytes.size() / kLeastRowBytes + 1) +
+               366);
   HistoryRow read;
   for (std::size_t row = 2; at < bytes.size(); ++row) {
     if (ReadPlainRow(bytes, at, keyed, read)) {
