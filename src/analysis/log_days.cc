@@ -201,6 +201,10 @@ void LogDays::Append(const LogDays& later) {
     waiting_.Add(later.waiting_);
     return;
   }
+  // The room for every row the later part may add, taken first.
+  days_.reserve(days_.size() + later.days_.size());
+  other_places_.reserve(other_places_.size() + later.other_places_.size());
+  while (2 * (days_.size() + later.days_.size()) > places_.size()) GrowPlaces();
   const std::uint64_t before = calls_;
   for (std::size_t k = 0; k < later.days_.size(); ++k) {
     const LogDay& row = later.days_[k];

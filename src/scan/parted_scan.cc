@@ -194,7 +194,20 @@ class PartsTaken {
   std::size_t next() const { return next_; }
 
   // Shows what the part showed and adds what it counted; false once a byte 26 ended the data.
+  // Memory running out here, on the run's own thread, ends the run: a part half taken cannot be
+  // taken again, and the memory is what one pass would need too.
   bool Take(const Part& part) {
+    try {
+      return TakeWhole(part);
+    } catch (const std::bad_alloc&) {
+      RaiseError(kOutOfMemory, {}, "memory ran out");
+    }
+  }
+
+  void Finish() { total_.AddTo(stats_); }
+
+ private:
+  bool TakeWhole(const Part& part) {
     Replay(part, progress_, start_shown_, end_date_);
     if (between_parts_) between_parts_();
     total_.Add(part.tally);
@@ -208,9 +221,6 @@ class PartsTaken {
     return !part.ended_data;
   }
 
-  void Finish() { total_.AddTo(stats_); }
-
- private:
   CallStats& stats_;
   ScanProgress& progress_;
   const std::function<void()>& between_parts_;

@@ -59,13 +59,39 @@ bool IsCharacterDevice(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+// What a FIFO's reader reads, all of it: its end opened at once, so that a writer finds a reader.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path)
+      : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), reader_([this] {
+          fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+          // Until a writer has come and gone.
+          for (char buffer[4096];;) {
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got > 0) bytes_.append(buffer, static_cast<std::size_t>(got));
+            if (got == 0 && !bytes_.empty()) break;
+            if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (got < 0 && errno != EINTR) break;
+          }
+        }) {}
+  std::string Read() {
+    reader_.join();
+    close(fd_);
+    return bytes_;
+  }
+
+ private:
+  int fd_;
+  std::string bytes_;
+  std::thread reader_;
+};
+
 TEST_F(Replace, DevicesAndFifosAreWrittenInPlace) {
   ASSERT_EQ(mkfifo((dir_ / "mono.fifo").c_str(), 0644), 0);
-  std::string from_fifo;
-  std::thread reader([&] { from_fifo = ReadFile(dir_ / "mono.fifo"); });
+  FifoReader reader(dir_ / "mono.fifo");
   Configure("mono.fifo", "/dev/null");
   const auto run = RunQuorlen(dir_.path(), {"caller.log"});
-  reader.join();
+  const std::string from_fifo = reader.Read();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(IsNewMono(from_fifo));
   EXPECT_TRUE(from_fifo.ends_with("@PAUSE@\r\n"));
@@ -80,27 +106,18 @@ TEST_F(Replace, DevicesAndFifosAreWrittenInPlace) {
   EXPECT_EQ(ReadFile(dir_ / "BULL.TXT"), "old mono");
 }
 
-// A FIFO that waits for its reader is opened before any lock is taken: another run writing the same
-// folder meanwhile is not held up.
-TEST_F(Replace, FifoWaitingForItsReaderHoldsNoLock) {
+// A FIFO that no program reads would keep the night's run waiting for ever: it is refused at
+// once, before any lock is taken or any file made, and every old file stays.
+TEST_F(Replace, FifoWithoutAReaderIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo((dir_ / "ansi.fifo").c_str(), 0644), 0);
   Configure("BULL.TXT", "ansi.fifo");
-  StartedRun waiting(dir_.path(), {"caller.log"});
-  std::filesystem::create_directory(dir_ / "other");
-  WriteFile(dir_ / "other/caller.log", kLog);
-  WriteFile(dir_ / "other/quorlen.cfg", "Other\r\n../BULL.TXT\r\n../BULL.ANS\r\n4\r\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  RunSetting impatient;
-  impatient.in_child = [] { setenv("QUORLEN_LOCK_WAIT", "5", 1); };
-  const auto other = RunQuorlen(dir_ / "other", {"caller.log"}, impatient);
-  EXPECT_EQ(other.status, 0) << other.err;
-  EXPECT_TRUE(ReadFile(dir_ / "BULL.TXT").starts_with("  Other: Statistics"));
-  EXPECT_FALSE(waiting.Finished());
-  const std::string from_fifo = ReadFile(dir_ / "ansi.fifo");
-  const auto run = waiting.Wait();
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(from_fifo.starts_with("\x1b@CLS@\r\n"));
-  EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
+  const auto run = RunQuorlen(dir_.path(), {"caller.log"});
+  EXPECT_EQ(run.status, 71);
+  EXPECT_EQ(run.err,
+            "quorlen: Disk not ready (error 71): ansi.fifo (ANSI bulletin, quorlen.cfg line 3): no "
+            "program reads this FIFO; start the program that reads it first\n");
+  ExpectOldBulletins();
+  EXPECT_EQ(ListDirectory(dir_.path()), "BULL.ANS BULL.TXT ansi.fifo caller.log quorlen.cfg");
 }
 
 TEST_F(Replace, SymbolicLinkLoopIsPathNotFound) {
@@ -184,8 +201,12 @@ TEST_F(Replace, ThreadsUnderAMemoryLimitFailOnlyWhereOnePassFails) {
       const rlimit limit{kib * 1024, kib * 1024};
       setrlimit(RLIMIT_AS, &limit);
     };
-    auto run = RunQuorlen(dir_.path(), {"-q", "caller.log"}, limited);
-    run.out = run.status == 0 ? ReadFile(dir_ / "BULL.TXT") + ReadFile(dir_ / "BULL.ANS") : "";
+    // With the days counted too, as the history needs them.
+    std::filesystem::remove(dir_ / "h.csv");
+    auto run = RunQuorlen(dir_.path(), {"-q", "--history", "h.csv", "caller.log"}, limited);
+    run.out = run.status == 0 ? ReadFile(dir_ / "BULL.TXT") + ReadFile(dir_ / "BULL.ANS") +
+                                    ReadFile(dir_ / "h.csv")
+                              : "";
     return run;
   };
   int both_ways = 0;
@@ -193,12 +214,17 @@ TEST_F(Replace, ThreadsUnderAMemoryLimitFailOnlyWhereOnePassFails) {
     SCOPED_TRACE(kib);
     const auto one_pass = run_at(kib, "1");
     if (one_pass.status == 127) continue;  // too little for the program to be loaded at all
-    const auto threaded = run_at(kib, "8");
-    EXPECT_EQ(threaded.status, one_pass.status) << threaded.err;
-    EXPECT_TRUE(threaded.out == one_pass.out) << "the bulletins differ";
-    if (threaded.status != 0) {
-      EXPECT_TRUE(threaded.err.starts_with("quorlen: Out of memory (error 7)")) << threaded.err;
-      EXPECT_EQ(std::count(threaded.err.begin(), threaded.err.end(), '\n'), 1) << threaded.err;
+    // Many threads too, where most can never be had: the rest take their parts.
+    for (const char* threads : {"8", "32", "256"}) {
+      SCOPED_TRACE(threads);
+      if (threads[0] != '8' && (kib < 14000 || kib > 32000)) continue;
+      const auto threaded = run_at(kib, threads);
+      EXPECT_EQ(threaded.status, one_pass.status) << threaded.err;
+      EXPECT_TRUE(threaded.out == one_pass.out) << "the bulletins differ";
+      if (threaded.status != 0) {
+        EXPECT_TRUE(threaded.err.starts_with("quorlen: Out of memory (error 7)")) << threaded.err;
+        EXPECT_EQ(std::count(threaded.err.begin(), threaded.err.end(), '\n'), 1) << threaded.err;
+      }
     }
     both_ways += one_pass.status == 0 ? 1 : 0;
   }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
+
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <random>
 #include <thread>
@@ -11,6 +17,7 @@
 
 #include "base/run_error.h"
 #include "host/interrupt.h"
+#include "host/memory_reserve.h"
 #include "support/scan_results.h"
 
 namespace quorlen {
@@ -281,6 +288,100 @@ TEST(CallerLogScan, PartsWhoseThreadsRunOutOfMemoryAreScannedAgainInTurn) {
   EXPECT_TRUE(first_out);
   EXPECT_EQ(result, expected);
 }
+
+// Many threads, each of which may run out of memory at any read: those that do give their parts
+// back, and the rest are scanned in turn, with the days of the line rule.
+TEST(CallerLogScan, ManyThreadsRunningOutOfMemoryGiveTheResultOfTheLineRule) {
+  std::string log;
+  for (int i = 0; i < 40; ++i) log += EdgeCaseLog();
+  std::mt19937 random(36);
+  const RecordCuts cuts = SomeCuts(log, random);
+  const Result expected = LineByLine(log, kPhrases, &cuts);
+  const auto size = static_cast<std::int64_t>(log.size());
+  const std::thread::id run = std::this_thread::get_id();
+  for (const int threads : {32, 256}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> reads = 0;
+    const auto running_out = [&](char* buffer, std::size_t wanted, std::int64_t offset) {
+      if (std::this_thread::get_id() != run && ++reads % 3 == 0) throw std::bad_alloc();
+      const std::size_t got = std::min<std::size_t>(wanted, log.size() - offset);
+      std::memcpy(buffer, log.data() + offset, got);
+      return got;
+    };
+    Result result;
+    result.days = LogDays(&cuts);
+    RecordingProgress progress(true);
+    ScanInParts(size, threads, running_out, result.stats, progress, FastestKernel(), {},
+                &result.days);
+    progress.Close();
+    result.events = progress.events;
+    EXPECT_EQ(result, expected);
+  }
+}
+
+#if !defined(_WIN32)
+// The same under a limit of address space, as a night's run may be (ulimit -v): however many
+// threads there are, a run in parts either gives the line rule's result or ends with error 7,
+// and never corrupts what it holds. Forked, as an emulator can run it.
+void ScanUnderAddressLimit(const std::string& log, const Result& expected, rlim_t limit) {
+  KeepMemoryForTheWayOut();
+  const rlimit address{limit, limit};
+  if (setrlimit(RLIMIT_AS, &address) != 0) std::_Exit(2);
+  try {
+    const auto read_at = [&](char* buffer, std::size_t wanted, std::int64_t offset) {
+      const std::size_t got = std::min<std::size_t>(wanted, log.size() - offset);
+      std::memcpy(buffer, log.data() + offset, got);
+      return got;
+    };
+    Result result;
+    RecordingProgress progress(true);
+    ScanInParts(static_cast<std::int64_t>(log.size()), 256, read_at, result.stats, progress,
+                FastestKernel(), {}, &result.days);
+    progress.Close();
+    result.events = progress.events;
+    std::_Exit(result == expected ? 0 : 1);
+  } catch (const std::bad_alloc&) {
+    std::_Exit(kOutOfMemory);
+  } catch (const RunError& error) {
+    std::_Exit(error.number() == kOutOfMemory ? kOutOfMemory : 3);
+  }
+}
+
+// The address space the test program holds now, in bytes.
+rlim_t AddressSpaceNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+TEST(CallerLogScanDeathTest, ThreadsUnderAnAddressLimitGiveTheResultOrErrorSeven) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space";
+#endif
+  if (AddressSpaceNow() == 0) GTEST_SKIP() << "no /proc/self/status to read the address space";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  std::string log;
+  for (int i = 0; i < 200; ++i) log += EdgeCaseLog();
+  const Result expected = LineByLine(log);
+  int whole = 0;
+  for (rlim_t more = 2 << 20; more <= 96 << 20; more += 6 << 20) {
+    SCOPED_TRACE(more);
+    const rlim_t limit = AddressSpaceNow() + more;
+    EXPECT_EXIT(
+        ScanUnderAddressLimit(log, expected, limit),
+        [&](int status) {
+          const bool ok = WIFEXITED(status) &&
+                          (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kOutOfMemory);
+          whole += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+          return ok;
+        },
+        "");
+  }
+  EXPECT_GT(whole, 0);
+}
+#endif  // !defined(_WIN32)
 
 TEST(CallerLogScan, PhrasesAddedToTheTableAreCountedAsTheLineRuleCountsThem) {
   std::vector<Phrase> phrases(kPhrases.begin(), kPhrases.end());

@@ -223,11 +223,20 @@ class PosixFilePrimitives : public FilePrimitives {
     RaisePathError(path, true, error);
   }
 
+  // Opened without waiting: a FIFO that no program reads would keep the night's run waiting for
+  // ever, so it is an error at once. Written as any file is once open.
   std::unique_ptr<HostFile> OpenInPlace(const std::string& path) override {
     const int fd = RetryingUnlessInterrupted(
-        [&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY); });
+        [&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+    if (fd < 0 && errno == ENXIO) {
+      RaiseError(kDiskNotReady, path, "no program reads this FIFO",
+                 "start the program that reads it first");
+    }
     if (fd < 0) RaisePathError(path, true);
-    return std::make_unique<PosixFile>(fd, path);
+    Descriptor opened(fd);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) RaisePathError(path, true);
+    return std::make_unique<PosixFile>(opened.Release(), path);
   }
 
   std::string DirectoryIdentity(const std::string& directory) override {
