@@ -106,11 +106,15 @@ class FilePrimitives {
   virtual bool Exists(const std::string& path) = 0;
 
   virtual std::unique_ptr<HostReader> OpenForReading(const std::string& path) = 0;
+  // The regular file at a path that Inspect gave, for a copy of it: the file itself, never
+  // through a link put in its place since, and refused where a neighbour could have planted it.
+  virtual std::unique_ptr<HostReader> OpenToCopy(const std::string& path) = 0;
 
-  // Follows symbolic links; a missing target in a directory that exists is kMissing. What a run
-  // writes is refused where a neighbour could have planted it: a symbolic link, a FIFO or a device
-  // in a directory that others may write, owned by neither this run's user nor the directory's
-  // owner.
+  // Follows symbolic links; a missing target in a directory that exists is kMissing, where two
+  // looks of different kinds agree. What a run writes is refused where a neighbour could have
+  // planted it: in a directory that another user may write, a symbolic link, a FIFO or a device at
+  // any component of the path, owned by neither this run's user nor the directory's owner; and in
+  // such a directory with the sticky bit, a directory or the regular file at the end so owned.
   virtual Target Inspect(const std::string& path) = 0;
   // A regular file, or one not there yet; empty for what cannot be replaced (a device, a FIFO, a
   // directory).

@@ -28,6 +28,10 @@ class ForwardingFilePrimitives : public FilePrimitives {
     Before("OpenForReading");
     return target_.OpenForReading(path);
   }
+  std::unique_ptr<HostReader> OpenToCopy(const std::string& path) override {
+    Before("OpenToCopy");
+    return target_.OpenToCopy(path);
+  }
   Target Inspect(const std::string& path) override {
     Before("Inspect");
     return target_.Inspect(path);

@@ -241,7 +241,7 @@ void FileReplacements::Commit() {
 // Where the file system has no second names, the way back is a copy of the old file, complete and
 // on the disk before the first rename.
 void FileReplacements::CopyBackup(Entry& entry) {
-  std::unique_ptr<HostReader> old = files_.OpenForReading(entry.target);
+  std::unique_ptr<HostReader> old = files_.OpenToCopy(entry.target);
   std::unique_ptr<HostFile> copy =
       files_.CreateTemporary(entry.directory, entry.prefix, entry.backup);
   std::vector<char> buffer(64 * 1024);

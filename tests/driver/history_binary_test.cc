@@ -111,7 +111,7 @@ TEST_F(HistoryRuns, FailingReadsNeverPassForNoHistory) {
       {"read:retval=7:when=1", 57, "it holds " + std::to_string(history.size()) + " bytes, and"},
       {"fstat,newfstatat:error=EIO:when=1+", 57, "Input/output error"},
       {"read:error=EIO:when=1", 57, "Input/output error"},
-      {"openat:error=ENOENT:when=1", 53, "No such file or directory"},
+      {"openat:error=ENOENT:when=2+", 57, "looking at it failed"},
       {"newfstatat,lstat,statx:error=ENOENT:when=1+", 57, "looking at it failed"},
   };
   for (const auto& c : cases) {
@@ -125,10 +125,13 @@ TEST_F(HistoryRuns, FailingReadsNeverPassForNoHistory) {
     ExpectOldBulletins();
   }
   // One look that misses it is looked again, and the night's day joins the others.
-  const auto run = RunFailing("h.csv", "newfstatat,lstat,statx:error=ENOENT:when=1",
-                              {"-q", "--history", "h.csv", "CALLER.LOG"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Rows(dir_ / "h.csv").size(), 7u);
+  for (const char* missed : {"openat:error=ENOENT:when=1", "newfstatat:error=ENOENT:when=1"}) {
+    SCOPED_TRACE(missed);
+    WriteFile(dir_ / "h.csv", history);
+    const auto run = RunFailing("h.csv", missed, {"-q", "--history", "h.csv", "CALLER.LOG"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Rows(dir_ / "h.csv").size(), 7u);
+  }
 }
 
 TEST_F(HistoryRuns, EmptyFileWhereTheHistoryWasIsRefused) {

@@ -25,6 +25,9 @@ class MemoryFiles : public FilePrimitives {
   std::string Resolve(const std::string& path) override;
   bool Exists(const std::string& path) override;
   std::unique_ptr<HostReader> OpenForReading(const std::string& path) override;
+  std::unique_ptr<HostReader> OpenToCopy(const std::string& path) override {
+    return OpenForReading(path);
+  }
   Target Inspect(const std::string& path) override;
   FileIdentity Identify(const std::string& path) override;
   void CheckWritable(const std::string&, std::chrono::milliseconds) override {}

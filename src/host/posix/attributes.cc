@@ -1,5 +1,6 @@
 #include "host/posix/attributes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -9,6 +10,7 @@
 #include "base/run_error.h"
 #include "host/file_primitives.h"
 #include "host/posix/errors.h"
+#include "host/posix/path_lookup.h"
 #include "host/posix/system_calls.h"
 #include "host/posix/users.h"
 
@@ -40,9 +42,9 @@ ssize_t AttributeOf(const std::string& path, const char* name, std::vector<unsig
 // The mode that open() with 0666 gives a new file in the directory: the owner, group (or mask)
 // and other entries of its default ACL where it has one, which the umask then does not narrow;
 // else 0666 less the umask.
-mode_t OrdinaryMode(const std::string& directory) {
+mode_t OrdinaryMode(const HeldDirectory& directory) {
   std::vector<unsigned char> acl(4 + 8 * 32);
-  const ssize_t size = AttributeOf(directory, kDefaultAcl, acl, true);
+  const ssize_t size = AttributeOf(directory.OpenPath(), kDefaultAcl, acl, true);
   if (size < 4 + 8) return 0666 & ~ProcessUmask();
   // A version word, then entries of a tag, permissions and an id, little-endian whatever the
   // processor.
@@ -59,26 +61,63 @@ mode_t OrdinaryMode(const std::string& directory) {
   return static_cast<mode_t>((owner & 6) << 6 | (group_class & 6) << 3 | (other & 6));
 }
 
+// The file a new one replaces, opened where it stands and never through a link, so that what it
+// gives is its own: for reading where the run may read it, else for its attributes alone.
+class OldFile {
+ public:
+  OldFile(const HeldDirectory& directory, const std::string& name)
+      : path_(Join(directory.path, name)) {
+    fd_.Reset(Retrying([&] {
+      return openat(directory.fd.get(), name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }));
+    readable_ = fd_.get() >= 0;
+    if (!readable_) {
+      fd_.Reset(Retrying([&] {
+        return openat(directory.fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      }));
+    }
+    if (fd_.get() < 0) RaisePathError(path_, true);
+    if (Retrying([&] { return fstat(fd_.get(), &st_); }) != 0) RaisePathError(path_, true);
+    if (!S_ISREG(st_.st_mode)) {
+      RaiseError(kPathFileAccessError, path_, "it was changed while it was being replaced");
+    }
+  }
+  const struct stat& st() const { return st_; }
+  const std::string& path() const { return path_; }
+  // An extended attribute of the file itself; its size, or -1 with errno.
+  ssize_t Attribute(const char* name, std::vector<unsigned char>& value) const {
+    if (!readable_) {
+      return AttributeOf("/proc/self/fd/" + std::to_string(fd_.get()), name, value, true);
+    }
+    for (;;) {
+      const ssize_t size =
+          Retrying([&] { return fgetxattr(fd_.get(), name, value.data(), value.size()); });
+      if (size >= 0 || errno != ERANGE) return size;
+      value.resize(value.size() * 4);
+    }
+  }
+
+ private:
+  std::string path_;
+  Descriptor fd_;
+  bool readable_ = false;
+  struct stat st_ {};
+};
+
 // The new file open on a descriptor, given what it takes.
 class NewFile {
  public:
   NewFile(int fd, const std::string& path) : fd_(fd), path_(path) {}
 
-  void TakeOrdinaryMode() {
-    if (Retrying([&] { return fchmod(fd_, OrdinaryMode(DirectoryOf(path_))); }) != 0 &&
-        !Refused(errno)) {
+  void TakeOrdinaryMode(const HeldDirectory& directory) {
+    if (Retrying([&] { return fchmod(fd_, OrdinaryMode(directory)); }) != 0 && !Refused(errno)) {
       RaiseCannotCarry("permissions", errno);
     }
   }
 
-  void TakeAttributesOf(const std::string& replaced) {
-    struct stat old;
-    if (Retrying([&] { return lstat(replaced.c_str(), &old); }) != 0) {
-      RaisePathError(replaced, true);
-    }
-    if (!S_ISREG(old.st_mode)) {
-      RaiseError(kPathFileAccessError, replaced, "it was changed while it was being replaced");
-    }
+  void TakeAttributesOf(const OldFile& replaced) {
+    const struct stat& old = replaced.st();
     mode_t mode = old.st_mode & 07777;
     if (!TakeOwner(old)) mode &= 0777;  // set-id bits stay only with their owner
     if (Retrying([&] { return fchmod(fd_, mode); }) != 0) {
@@ -124,12 +163,12 @@ class NewFile {
 
   // The old file's access ACL, or none where it had none; nothing where the file system keeps no
   // ACLs.
-  void TakeAccessAclOf(const std::string& replaced) {
+  void TakeAccessAclOf(const OldFile& replaced) {
     std::vector<unsigned char> acl(256);
-    const ssize_t size = AttributeOf(replaced, kAccessAcl, acl, false);
+    const ssize_t size = replaced.Attribute(kAccessAcl, acl);
     if (size < 0) {
       if (errno == ENOTSUP || errno == ENOSYS) return;
-      if (errno != ENODATA) RaisePathError(replaced, true);
+      if (errno != ENODATA) RaisePathError(replaced.path(), true);
       // An ACL the new file took from its directory's default ACL goes: the old file had none.
       if (Retrying([&] { return fremovexattr(fd_, kAccessAcl); }) != 0 && errno != ENODATA &&
           errno != ENOTSUP) {
@@ -159,12 +198,13 @@ mode_t ProcessUmask() {
   return mask;
 }
 
-void GiveAttributes(int fd, const std::string& path, const std::string& replaced) {
+void GiveAttributes(int fd, const HeldDirectory& directory, const std::string& path,
+                    const std::string& replaced) {
   NewFile file(fd, path);
   if (replaced.empty()) {
-    file.TakeOrdinaryMode();
+    file.TakeOrdinaryMode(directory);
   } else {
-    file.TakeAttributesOf(replaced);
+    file.TakeAttributesOf(OldFile(directory, replaced));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "host/posix/file_primitives.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/ascii.h"
@@ -15,6 +17,7 @@
 #include "host/posix/attributes.h"
 #include "host/posix/directory_lock.h"
 #include "host/posix/errors.h"
+#include "host/posix/held_directories.h"
 #include "host/posix/path_lookup.h"
 #include "host/posix/system_calls.h"
 #include "host/posix/users.h"
@@ -23,9 +26,6 @@
 namespace quorlen {
 
 namespace {
-
-// Symbolic links followed before a path counts as a loop, as the kernel counts them.
-constexpr int kMaxLinks = 40;
 
 class PosixReader : public HostReader {
  public:
@@ -60,7 +60,8 @@ class PosixReader : public HostReader {
 
 class PosixFile : public HostFile {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixFile(int fd, std::string path, std::shared_ptr<const HeldDirectory> directory)
+      : fd_(fd), path_(std::move(path)), directory_(std::move(directory)) {}
   ~PosixFile() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -81,39 +82,14 @@ class PosixFile : public HostFile {
   }
 
   void CarryAttributesOf(const std::string& replaced) override {
-    GiveAttributes(fd_, path_, replaced);
+    GiveAttributes(fd_, *directory_, path_, replaced.empty() ? std::string() : NameOf(replaced));
   }
 
  private:
   int fd_;
   std::string path_;
+  std::shared_ptr<const HeldDirectory> directory_;  // that holds it, and the file it replaces
 };
-
-// As the kernel's protected_symlinks and protected_fifos have it: in a directory that others may
-// write, a link or a FIFO that neither this run's user nor the directory's owner made may have
-// been put there to lead the run anywhere, root's run above all.
-void RefusePlanted(const std::string& at, const struct stat& st, const char* what, const char* use,
-                   const std::string& shown) {
-  if (st.st_uid == geteuid()) return;
-  struct stat directory;
-  if (Retrying([&] { return stat(DirectoryOf(at).c_str(), &directory); }) != 0) {
-    RaisePathError(at, true, errno, shown);
-  }
-  if ((directory.st_mode & S_IWOTH) == 0 || st.st_uid == directory.st_uid) return;
-  RaiseError(
-      kPathFileAccessError, shown,
-      at + " is " + what + " of " + UserNamed(st.st_uid) + " in a directory that others may write",
-      std::string("one that neither you nor the directory's owner made is not ") + use);
-}
-
-// Where the link at `link` points, relative to the link's directory.
-std::string LinkTarget(const std::string& link, const std::string& shown) {
-  char target[PATH_MAX];
-  const ssize_t size = Retrying([&] { return readlink(link.c_str(), target, sizeof target - 1); });
-  if (size < 0) RaisePathError(link, true, errno, shown);
-  const std::string to(target, static_cast<std::size_t>(size));
-  return to.front() == '/' ? to : Join(DirectoryOf(link), to);
-}
 
 // DOS's backslashes as the directory separators they stand for.
 std::string WithSlashes(std::string path) {
@@ -126,52 +102,19 @@ std::string IdentityOf(const struct stat& st) {
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
-// What the path names, links not followed; false only where nothing is there, as a second look by
-// another call agrees: a look that fails must never be taken for a file that is not there, which
-// the run would then make anew (a history of years begun again, a file's owner and mode lost).
-bool LookAt(const std::string& path, struct stat& st, const std::string& shown) {
-  for (int look = 0; look < 2; ++look) {
-    if (Retrying([&] { return lstat(path.c_str(), &st); }) == 0) return true;
-    if (errno != ENOENT) RaisePathError(path, true, errno, shown);
-#if defined(O_PATH)
-    const int fd = Retrying([&] { return open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
-#else
-    const int fd = Retrying([&] {
-      return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    });
-#endif
-    if (fd < 0 && errno == ENOENT) return false;
-    if (fd >= 0) close(fd);
-  }
-  RaiseError(kDeviceIoError, shown, "it is there, but looking at it failed", "run quorlen again");
+FilePrimitives::Kind KindOf(const Walked& walked) {
+  if (!walked.exists) return FilePrimitives::Kind::kMissing;
+  if (S_ISREG(walked.st.st_mode)) return FilePrimitives::Kind::kRegular;
+  if (S_ISDIR(walked.st.st_mode)) return FilePrimitives::Kind::kDirectory;
+  return FilePrimitives::Kind::kOther;
 }
 
-// Moves a new file to a name where nothing stands, in one step that never replaces what does:
-// renameat2's RENAME_NOREPLACE; where the file system lacks it, a second name made and the first
-// removed; where it lacks that too (FAT), a look just before the move.
-void RenameOverNothing(const std::string& from, const std::string& to) {
-#if defined(RENAME_NOREPLACE)
-  if (Retrying([&] {
-        return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-      }) == 0) {
-    return;
-  }
-  if (errno == EEXIST) RaiseFileAppeared(to);
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) RaisePathError(to, true);
-#endif
-  if (Retrying([&] { return link(from.c_str(), to.c_str()); }) == 0) {
-    Retrying([&] { return unlink(from.c_str()); });
-    return;
-  }
-  if (errno == EEXIST) RaiseFileAppeared(to);
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != ENOSYS) {
-    RaisePathError(to, true);
-  }
-  struct stat st;
-  if (Retrying([&] { return lstat(to.c_str(), &st); }) == 0) RaiseFileAppeared(to);
-  if (errno != ENOENT) RaisePathError(to, true);
-  if (Retrying([&] { return rename(from.c_str(), to.c_str()); }) != 0) RaisePathError(to, true);
-}
+// The step's directory, held, and the name there: every later step on a file goes through the
+// directory the run looked at.
+struct InDirectory {
+  std::shared_ptr<const HeldDirectory> held;
+  std::string name;
+};
 
 class PosixFilePrimitives : public FilePrimitives {
  public:
@@ -195,70 +138,106 @@ class PosixFilePrimitives : public FilePrimitives {
     return std::make_unique<PosixReader>(fd, path);
   }
 
-  Target Inspect(const std::string& path) override { return Follow(path, true); }
+  // The old file itself, never through a link put in its place, judged by what was opened.
+  std::unique_ptr<HostReader> OpenToCopy(const std::string& path) override {
+    const InDirectory at = In(path);
+    Descriptor fd(RetryingUnlessInterrupted([&] {
+      return openat(at.held->fd.get(), at.name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }));
+    if (fd.get() < 0) RaisePathError(path, false);
+    struct stat st;
+    if (Retrying([&] { return fstat(fd.get(), &st); }) != 0) RaisePathError(path, false);
+    if (!S_ISREG(st.st_mode)) {
+      RaiseError(kPathFileAccessError, path, "it was changed while it was being replaced",
+                 "run quorlen again");
+    }
+    RefusePlanted(*at.held, st, path, "copied", path);
+    return std::make_unique<PosixReader>(fd.Release(), path);
+  }
+
+  Target Inspect(const std::string& path) override {
+    const Walked walked = directories_.Walk(path, true);
+    return {walked.path, KindOf(walked)};
+  }
 
   FileIdentity Identify(const std::string& path) override {
-    struct stat st;
-    const Target target = Follow(path, false, &st);
+    const Walked walked = directories_.Walk(path, false);
     FileIdentity identity;
-    if (target.kind != Kind::kRegular && target.kind != Kind::kMissing) return identity;
-    if (target.kind == Kind::kRegular) {
-      identity.file = IdentityOf(st);
-    }
+    const Kind kind = KindOf(walked);
+    if (kind != Kind::kRegular && kind != Kind::kMissing) return identity;
+    if (kind == Kind::kRegular) identity.file = IdentityOf(walked.st);
     char directory[PATH_MAX];
-    if (realpath(DirectoryOf(target.path).c_str(), directory) != nullptr) {
-      identity.name = Join(directory, NameOf(target.path));
+    if (realpath(walked.directory->OpenPath().c_str(), directory) != nullptr) {
+      identity.name = Join(directory, walked.name);
       std::transform(identity.name.begin(), identity.name.end(), identity.name.begin(), UpperCase);
     }
     return identity;
   }
 
   void CheckWritable(const std::string& path, std::chrono::milliseconds) override {
-    if (Retrying([&] { return access(path.c_str(), W_OK); }) == 0) return;
+    const InDirectory at = In(path);
+    if (Retrying([&] { return faccessat(at.held->fd.get(), at.name.c_str(), W_OK, 0); }) == 0) {
+      return;
+    }
     const int error = errno;
     struct stat st;
-    if (error == EACCES && Retrying([&] { return stat(path.c_str(), &st); }) == 0) {
+    if (error == EACCES && Retrying([&] {
+                             return fstatat(at.held->fd.get(), at.name.c_str(), &st,
+                                            AT_SYMLINK_NOFOLLOW);
+                           }) == 0) {
       RaiseError(PathError(error, path, true), path, std::strerror(error), OwnerHint(st.st_uid));
     }
     RaisePathError(path, true, error);
   }
 
   // Opened without waiting: a FIFO that no program reads would keep the night's run waiting for
-  // ever, so it is an error at once. Written as any file is once open.
+  // ever, so it is an error at once. Judged by what was opened; written as any file is once open.
   std::unique_ptr<HostFile> OpenInPlace(const std::string& path) override {
-    const int fd = RetryingUnlessInterrupted(
-        [&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
-    if (fd < 0 && errno == ENXIO) {
+    const InDirectory at = In(path);
+    Descriptor fd(RetryingUnlessInterrupted([&] {
+      return openat(at.held->fd.get(), at.name.c_str(),
+                    O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    }));
+    if (fd.get() < 0 && errno == ENXIO) {
       RaiseError(kDiskNotReady, path, "no program reads this FIFO",
                  "start the program that reads it first");
     }
-    if (fd < 0) RaisePathError(path, true);
-    Descriptor opened(fd);
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) RaisePathError(path, true);
-    return std::make_unique<PosixFile>(opened.Release(), path);
+    if (fd.get() < 0) RaisePathError(path, true);
+    struct stat st;
+    if (Retrying([&] { return fstat(fd.get(), &st); }) != 0) RaisePathError(path, true);
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+      RaiseError(kPathFileAccessError, path, "it was changed while it was being written",
+                 "run quorlen again");
+    }
+    RefusePlanted(*at.held, st, path, "written", path);
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      RaisePathError(path, true);
+    }
+    return std::make_unique<PosixFile>(fd.Release(), path, at.held);
   }
 
   std::string DirectoryIdentity(const std::string& directory) override {
-    struct stat st;
-    if (Retrying([&] { return stat(directory.c_str(), &st); }) != 0) {
-      RaisePathError(directory, true);
-    }
-    return IdentityOf(st);
+    return IdentityOf(directories_.Hold(directory)->st);
   }
 
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory,
                                                std::chrono::milliseconds patience) override {
-    return LockDirectoryOf(directory, patience);
+    return LockDirectoryOf(directories_.Hold(directory), patience);
   }
 
   std::unique_ptr<HostFile> CreateTemporary(const std::string& directory, const std::string& prefix,
                                             std::string& path) override {
+    const std::shared_ptr<const HeldDirectory> held = directories_.Hold(directory);
     for (;;) {
-      path = Join(directory, TemporaryName(prefix));
-      const int fd = Retrying(
-          [&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
-      if (fd >= 0) return std::make_unique<PosixFile>(fd, path);
+      const std::string name = TemporaryName(prefix);
+      path = Join(directory, name);
+      const int fd = Retrying([&] {
+        return openat(held->fd.get(), name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      });
+      if (fd >= 0) return std::make_unique<PosixFile>(fd, path, held);
       if (errno != EEXIST) {
         const int error = errno;
         path.clear();
@@ -269,12 +248,19 @@ class PosixFilePrimitives : public FilePrimitives {
 
   bool LinkBackup(const std::string& path, const std::string& directory, const std::string& prefix,
                   std::string& backup) override {
+    const InDirectory from = In(path);
+    const std::shared_ptr<const HeldDirectory> to = directories_.Hold(directory);
     // A file that another run replaces at that moment has no names left to link to, and the
     // kernel says ENOENT while its path already names the new one: a second try finds that.
     int vanished = 0;
     for (;;) {
-      backup = Join(directory, TemporaryName(prefix));
-      if (Retrying([&] { return link(path.c_str(), backup.c_str()); }) == 0) return true;
+      const std::string name = TemporaryName(prefix);
+      backup = Join(directory, name);
+      if (Retrying([&] {
+            return linkat(from.held->fd.get(), from.name.c_str(), to->fd.get(), name.c_str(), 0);
+          }) == 0) {
+        return true;
+      }
       const int error = errno;
       if (error == EEXIST || (error == ENOENT && ++vanished < 8)) continue;
       backup.clear();
@@ -287,13 +273,49 @@ class PosixFilePrimitives : public FilePrimitives {
   }
 
   void Rename(const std::string& from, const std::string& to, bool replacing) override {
-    if (!replacing) return RenameOverNothing(from, to);
-    if (Retrying([&] { return rename(from.c_str(), to.c_str()); }) != 0) RaisePathError(to, true);
+    const InDirectory old_name = In(from), new_name = In(to);
+    const int from_fd = old_name.held->fd.get(), to_fd = new_name.held->fd.get();
+    const char* const from_name = old_name.name.c_str();
+    const char* const to_name = new_name.name.c_str();
+    if (replacing) {
+      if (Retrying([&] { return renameat(from_fd, from_name, to_fd, to_name); }) != 0) {
+        RaisePathError(to, true);
+      }
+      return;
+    }
+    // A new file goes where nothing stands, in one step that never replaces what does:
+    // renameat2's RENAME_NOREPLACE; where the file system lacks it, a second name made and the
+    // first removed; where it lacks that too (FAT), a look just before the move.
+#if defined(RENAME_NOREPLACE)
+    if (Retrying([&] { return renameat2(from_fd, from_name, to_fd, to_name, RENAME_NOREPLACE); }) ==
+        0) {
+      return;
+    }
+    if (errno == EEXIST) RaiseFileAppeared(to);
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) RaisePathError(to, true);
+#endif
+    if (Retrying([&] { return linkat(from_fd, from_name, to_fd, to_name, 0); }) == 0) {
+      Retrying([&] { return unlinkat(from_fd, from_name, 0); });
+      return;
+    }
+    if (errno == EEXIST) RaiseFileAppeared(to);
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != ENOSYS) {
+      RaisePathError(to, true);
+    }
+    struct stat st;
+    if (Retrying([&] { return fstatat(to_fd, to_name, &st, AT_SYMLINK_NOFOLLOW); }) == 0) {
+      RaiseFileAppeared(to);
+    }
+    if (errno != ENOENT) RaisePathError(to, true);
+    if (Retrying([&] { return renameat(from_fd, from_name, to_fd, to_name); }) != 0) {
+      RaisePathError(to, true);
+    }
   }
 
   void SyncDirectory(const std::string& directory) override {
+    const std::shared_ptr<const HeldDirectory> held = directories_.Hold(directory);
     const int fd =
-        Retrying([&] { return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+        Retrying([&] { return openat(held->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) RaisePathError(directory, true);
     const int synced = Retrying([&] { return fsync(fd); });
     const int error = errno;
@@ -305,55 +327,48 @@ class PosixFilePrimitives : public FilePrimitives {
   }
 
   bool Remove(const std::string& path) noexcept override {
-    return Retrying([&] { return unlink(path.c_str()); }) == 0 || errno == ENOENT;
+    const std::shared_ptr<const HeldDirectory> held = directories_.Held(path);
+    const int removed =
+        held ? Retrying([&] { return unlinkat(held->fd.get(), NameOf(path).c_str(), 0); })
+             : Retrying([&] { return unlink(path.c_str()); });
+    return removed == 0 || errno == ENOENT;
   }
 
   void RemoveLeftovers(const std::string& directory, const std::string& prefix) noexcept override {
-    std::vector<std::string> names;
     try {
-      if (!ListDirectory(directory, names)) return;
-    } catch (const RunError&) {
-      return;
-    }
-    for (const std::string& name : names) {
-      if (!IsTemporaryName(name, prefix)) continue;
-      const std::string path = Join(directory, name);
-      struct stat st;
-      if (Retrying([&] { return lstat(path.c_str(), &st); }) != 0) continue;
-      // A file's change time is when it was made or last written, or linked for a backup.
-      if (IsLeftover(name, static_cast<std::int64_t>(time(nullptr) - st.st_ctime))) Remove(path);
+      const std::shared_ptr<const HeldDirectory> held = directories_.Hold(directory);
+      const int fd =
+          Retrying([&] { return openat(held->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+      if (fd < 0) return;
+      DIR* const listing = fdopendir(fd);
+      if (listing == nullptr) {
+        close(fd);
+        return;
+      }
+      std::vector<std::string> names;
+      while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
+      for (const std::string& name : names) {
+        if (!IsTemporaryName(name, prefix)) continue;
+        struct stat st;
+        if (Retrying([&] { return fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
+          continue;
+        }
+        // A file's change time is when it was made or last written, or linked for a backup.
+        if (IsLeftover(name, static_cast<std::int64_t>(time(nullptr) - st.st_ctime))) {
+          Retrying([&] { return unlinkat(fd, name.c_str(), 0); });
+        }
+      }
+      closedir(listing);
+    } catch (...) {
     }
   }
 
  private:
-  // Where the path finally leads, links followed as the kernel would follow them. `guarded`,
-  // what a neighbour could have planted is refused before it is followed or written.
-  // `found`, where given, gets what the file at the end of the links is.
-  static Target Follow(const std::string& path, bool guarded, struct stat* found = nullptr) {
-    Target target{path, Kind::kMissing};
-    struct stat own;
-    struct stat& st = found != nullptr ? *found : own;
-    for (int links = 0; links <= kMaxLinks; ++links) {
-      if (!LookAt(target.path, st, path)) {
-        if (!IsDirectory(DirectoryOf(target.path))) RaiseHostError(kPathNotFound, path, ENOENT);
-        return target;
-      }
-      if (S_ISLNK(st.st_mode)) {
-        if (guarded) RefusePlanted(target.path, st, "a symbolic link", "followed", path);
-        target.path = LinkTarget(target.path, path);
-        continue;
-      }
-      target.kind = S_ISREG(st.st_mode)   ? Kind::kRegular
-                    : S_ISDIR(st.st_mode) ? Kind::kDirectory
-                                          : Kind::kOther;
-      if (guarded && target.kind == Kind::kOther) {
-        RefusePlanted(target.path, st, S_ISFIFO(st.st_mode) ? "a FIFO" : "a device", "written",
-                      path);
-      }
-      return target;
-    }
-    RaiseHostError(kPathNotFound, path, ELOOP);
+  InDirectory In(const std::string& path) {
+    return {directories_.Hold(DirectoryOf(path)), NameOf(path)};
   }
+
+  HeldDirectories directories_;
 };
 
 }  // namespace

@@ -304,6 +304,12 @@ class Win32FilePrimitives : public FilePrimitives {
     RaiseWin32Error(path, false, error);
   }
 
+  // Windows replaces what a name holds only with a reparse point, which the run never follows
+  // for a copy of a file it replaces: the name's own file.
+  std::unique_ptr<HostReader> OpenToCopy(const std::string& path) override {
+    return OpenForReading(path);
+  }
+
   std::unique_ptr<HostReader> OpenForReading(const std::string& path) override {
     // A BBS that holds its log open for writing must not keep the run from reading it.
     const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
