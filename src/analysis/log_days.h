@@ -107,7 +107,8 @@ class LogDays {
   // The lines since the last record, whose call is not known yet; at the log's end, its tail.
   DayTally& waiting() { return waiting_; }
   // What the part of a log after this one counted: its lines before its first record wait for
-  // that record with the lines still waiting here. As if one scan had read both.
+  // that record with the lines still waiting here. As if one scan had read both. Memory running
+  // out leaves this as it was: the room is taken before anything changes.
   void Append(const LogDays& later);
 
   const std::vector<LogDay>& days() const { return days_; }

@@ -194,33 +194,30 @@ class PartsTaken {
   std::size_t next() const { return next_; }
 
   // Shows what the part showed and adds what it counted; false once a byte 26 ended the data.
-  // Memory running out here, on the run's own thread, ends the run: a part half taken cannot be
-  // taken again, and the memory is what one pass would need too.
+  // The part's days are added first, and whole or not at all: memory running out there leaves the
+  // part to be taken again, in turn, as memory running out in a thread does. Memory running out
+  // after, on the run's own thread, ends the run: the part half taken cannot be taken again.
   bool Take(const Part& part) {
+    if (days_ != nullptr) days_->Append(part.days);
     try {
-      return TakeWhole(part);
+      Replay(part, progress_, start_shown_, end_date_);
+      if (between_parts_) between_parts_();
+      total_.Add(part.tally);
+      if (part.stats.start_found) {
+        if (!stats_.start_found) stats_.start_date = part.stats.start_date;
+        stats_.start_found = true;
+        stats_.end_date = part.stats.end_date;
+      }
     } catch (const std::bad_alloc&) {
       RaiseError(kOutOfMemory, {}, "memory ran out");
-    }
-  }
-
-  void Finish() { total_.AddTo(stats_); }
-
- private:
-  bool TakeWhole(const Part& part) {
-    Replay(part, progress_, start_shown_, end_date_);
-    if (between_parts_) between_parts_();
-    total_.Add(part.tally);
-    if (days_ != nullptr) days_->Append(part.days);
-    if (part.stats.start_found) {
-      if (!stats_.start_found) stats_.start_date = part.stats.start_date;
-      stats_.start_found = true;
-      stats_.end_date = part.stats.end_date;
     }
     ++next_;
     return !part.ended_data;
   }
 
+  void Finish() { total_.AddTo(stats_); }
+
+ private:
   CallStats& stats_;
   ScanProgress& progress_;
   const std::function<void()>& between_parts_;
