@@ -597,55 +597,111 @@ bool AsUser(uid_t user, const std::function<bool()>& step) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// In a folder that others may write, what another user put there to be followed or written, a
-// link or a FIFO, is refused: a root run must not be led to replace any file of the system. The
-// run's own links, and the folder owner's, are followed as ever.
+// In a folder another user may write (by its other bits, its group's, or an ACL), what that user
+// put there to be followed or written, at the end of the path or in its middle, is refused: a
+// root run must not be led to replace a file of the system, write a device, or wait for ever.
+// Where the folder is sticky too, so are a folder and a plain file of that user's, planted before
+// the run came; where it is not (co-sysops sharing a group's folder), those are used as ever, but
+// her links in her folder are hers as those in the shared folder are. The run's own links, and the
+// folder owner's, are followed as ever.
 TEST_F(Replace, WhatAnotherUserPlantedInASharedFolderIsRefused) {
   if (const std::string why = WhyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
   constexpr uid_t kNeighbour = 41001;
-  std::filesystem::create_directory(dir_ / "shared");
   std::filesystem::create_directory(dir_ / "system");
-  chmod((dir_ / "shared").c_str(), 01777);
   chmod(dir_.path().c_str(), 0755);
   WriteFile(dir_ / "system/profile", "system file");
   const std::string victim = dir_ / "system/profile";
-  ASSERT_TRUE(AsUser(kNeighbour, [&] {
-    return symlink(victim.c_str(), (dir_ / "shared/S.TXT").c_str()) == 0 &&
-           mkfifo((dir_ / "shared/S.ANS").c_str(), 0666) == 0;
-  }));
-  const struct {
-    const char* mono;
-    const char* ansi;
-    std::string err;
-  } cases[] = {
-      {"shared/S.TXT", "BULL.ANS",
-       "quorlen: Path/File access error (error 75): shared/S.TXT (MONO bulletin, quorlen.cfg line "
-       "2): shared/S.TXT is a symbolic link of user 41001 in a directory that others may write; "
-       "one "
-       "that neither you nor the directory's owner made is not followed\n"},
-      {"BULL.TXT", "shared/S.ANS",
-       "quorlen: Path/File access error (error 75): shared/S.ANS (ANSI bulletin, quorlen.cfg line "
-       "3): shared/S.ANS is a FIFO of user 41001 in a directory that others may write; one that "
-       "neither you nor the directory's owner made is not written\n"},
+  // The folders: shared with all (sticky), with the neighbour's group, and with her by an ACL.
+  struct Folder {
+    const char* name;
+    mode_t mode;
+    gid_t group;
+    bool acl;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.mono);
-    Configure(c.mono, c.ansi);
-    const auto run = RunQuorlen(dir_.path(), {"caller.log"});
-    EXPECT_EQ(run.status, kPathFileAccessError);
-    // The password file may name the user.
-    EXPECT_EQ(run.err.substr(0, 100), c.err.substr(0, 100));
-    EXPECT_NE(run.err.find("in a directory that others may write; one that neither you nor"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(ReadFile(victim), "system file");
-    ExpectOldBulletins();
-    EXPECT_EQ(ListDirectory(dir_ / "system"), "profile");
+  const Folder folders[] = {
+      {"sticky", 01777, 0, false}, {"grouped", 02775, kNeighbour, false}, {"acl", 0755, 0, true}};
+  // What she plants in it (as she would), and what the run then does.
+  const auto link_to = [&](const std::string& target, const std::string& at) {
+    return [=] { return symlink(target.c_str(), at.c_str()) == 0; };
+  };
+  for (const Folder& folder : folders) {
+    SCOPED_TRACE(folder.name);
+    const std::string share = dir_ / folder.name;
+    std::filesystem::create_directory(share);
+    ASSERT_EQ(chown(share.c_str(), 0, folder.group), 0);
+    ASSERT_EQ(chmod(share.c_str(), folder.mode), 0);
+    if (folder.acl) {
+      if (system(("setfacl -m u:41001:rwx " + share + " 2> /dev/null").c_str()) != 0) {
+        continue;  // no ACLs here: that folder is not tried
+      }
+    }
+    const bool sticky = (folder.mode & S_ISVTX) != 0;
+    const struct {
+      const char* what;
+      std::function<bool()> plant;
+      std::string mono;  // the MONO bulletin's path, from the board's folder
+      bool refused;
+      std::string said;
+    } cases[] = {
+        {"a link at the end", link_to(victim, share + "/L.TXT"),
+         std::string(folder.name) + "/L.TXT", true, "is a symbolic link of user 41001"},
+        {"a FIFO at the end", [&] { return mkfifo((share + "/F.TXT").c_str(), 0666) == 0; },
+         std::string(folder.name) + "/F.TXT", true, "is a FIFO of user 41001"},
+        {"a link in the middle", link_to(dir_ / "system", share + "/stats"),
+         std::string(folder.name) + "/stats/profile", true, "is a symbolic link of user 41001"},
+        {"her folder in the middle, her link in it",
+         [&] {
+           return mkdir((share + "/hers").c_str(), 0755) == 0 &&
+                  symlink(victim.c_str(), (share + "/hers/profile").c_str()) == 0;
+         },
+         std::string(folder.name) + "/hers/profile", true,
+         sticky ? "is a directory of user 41001" : "is a symbolic link of user 41001"},
+        {"her plain file, planted first",
+         [&] {
+           umask(0);
+           const int fd = open((share + "/P.TXT").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+           return fd >= 0 && close(fd) == 0;
+         },
+         std::string(folder.name) + "/P.TXT", sticky, "is a file of user 41001"},
+        {"her lock file, left",
+         [&] {
+           const int fd = open((share + "/.quorlen-lock").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+           return fd >= 0 && close(fd) == 0;
+         },
+         std::string(folder.name) + "/K.TXT", sticky,
+         "the directory's lock is a file of user 41001"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      OldBulletins();
+      WriteFile(victim, "system file");
+      ASSERT_TRUE(AsUser(kNeighbour, c.plant));
+      Configure(c.mono, "BULL.ANS");
+      const auto run = RunQuorlen(dir_.path(), {"caller.log"});
+      EXPECT_TRUE(ReadFile(victim) == "system file") << "the system's file was written";
+      EXPECT_EQ(ListDirectory(dir_ / "system"), "profile");
+      if (c.refused) {
+        EXPECT_EQ(run.status, kPathFileAccessError) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("in a directory that others may write"), std::string::npos)
+            << run.err;
+        ExpectOldBulletins();
+      } else {
+        EXPECT_EQ(run.status, 0) << run.err;
+      }
+    }
+    // A device at the end, which only root could have made there and given her.
+    ASSERT_EQ(mknod((share + "/D.TXT").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(chown((share + "/D.TXT").c_str(), kNeighbour, kNeighbour), 0);
+    Configure(std::string(folder.name) + "/D.TXT", "BULL.ANS");
+    const auto device = RunQuorlen(dir_.path(), {"caller.log"});
+    EXPECT_EQ(device.status, kPathFileAccessError) << device.err;
+    EXPECT_NE(device.err.find("is a device of user 41001"), std::string::npos) << device.err;
   }
-  // The run's own link in the same folder leads where it points.
+  // The run's own link in a shared folder leads where it points.
   std::filesystem::create_directory(dir_ / "mine");
-  ASSERT_EQ(symlink((dir_ / "mine/M.TXT").c_str(), (dir_ / "shared/OWN.TXT").c_str()), 0);
-  Configure("shared/OWN.TXT", "BULL.ANS");
+  ASSERT_EQ(symlink((dir_ / "mine/M.TXT").c_str(), (dir_ / "sticky/OWN.TXT").c_str()), 0);
+  Configure("sticky/OWN.TXT", "BULL.ANS");
   const auto own = RunQuorlen(dir_.path(), {"caller.log"});
   EXPECT_EQ(own.status, 0) << own.err;
   EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "mine/M.TXT")));

@@ -42,12 +42,19 @@ const char* KindOf(const struct stat& st) {
 // An opened directory, as the run holds it. Whether others may write in it is told by its group
 // and other bits: where an ACL grants another user or group the right to write, its mask, which
 // the group bits show, grants it too.
-std::shared_ptr<HeldDirectory> Holding(int fd, const struct stat& st, std::string path) {
+std::shared_ptr<HeldDirectory> Holding(int fd, const struct stat& st, std::string path,
+                                       const HeldDirectory* reached_from = nullptr) {
   auto held = std::make_shared<HeldDirectory>();
   held->fd.Reset(fd);
   held->st = st;
   held->path = std::move(path);
   held->shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  held->vouching = st.st_uid;
+  if (reached_from != nullptr && reached_from->shared && st.st_uid != geteuid() &&
+      st.st_uid != reached_from->vouching) {
+    held->shared = true;
+    held->vouching = reached_from->vouching;
+  }
   return held;
 }
 
@@ -98,7 +105,7 @@ std::string HeldDirectory::OpenPath() const {
 
 void RefusePlanted(const HeldDirectory& in, const struct stat& st, const std::string& at,
                    const char* use, const std::string& shown) {
-  if (!in.shared || st.st_uid == geteuid() || st.st_uid == in.st.st_uid) return;
+  if (!in.shared || st.st_uid == geteuid() || st.st_uid == in.vouching) return;
   const bool ordinary = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
   if (ordinary && !in.sticky()) return;
   RaiseError(kPathFileAccessError, shown,
@@ -155,7 +162,7 @@ Walked HeldDirectories::Walk(const std::string& path, bool guarded) {
     at = held != held_.end() && held->second->st.st_dev == st.st_dev &&
                  held->second->st.st_ino == st.st_ino
              ? held->second
-             : Holding(fd.Release(), st, walked.empty() ? "." : walked);
+             : Holding(fd.Release(), st, walked.empty() ? "." : walked, at.get());
   }
   // The path names the directory it ended in.
   return {at, ".", walked.empty() ? "." : walked, true, at->st};
@@ -197,7 +204,7 @@ std::shared_ptr<const HeldDirectory> HeldDirectories::Hold(const std::string& pa
         RaiseError(kPathFileAccessError, path, "it was changed while the run looked at it",
                    "run quorlen again");
       }
-      directory = Holding(fd.Release(), st, path);
+      directory = Holding(fd.Release(), st, path, walked.directory.get());
     }
   }
   held_.emplace(path, directory);

@@ -19,6 +19,10 @@ struct HeldDirectory {
   struct stat st {};
   std::string path;     // as the run names it
   bool shared = false;  // another user may write in it: by its group or other bits, or an ACL
+  // Besides the runner, the user whose links and the like are used there: its owner; or where it
+  // was reached through a directory another user may write and is neither the runner's nor that
+  // directory's owner's, that owner still, for what is under it is the other user's to plant.
+  uid_t vouching = 0;
 
   bool sticky() const { return (st.st_mode & S_ISVTX) != 0; }
   // The path of the descriptor itself, for the calls that take no descriptor of this kind
@@ -44,7 +48,8 @@ struct Walked {
 // directory another user may write: there, a link, a FIFO or a device, at any component, is used
 // only where it is the runner's or the directory's owner's; and where the directory is sticky too
 // (others cannot replace the runner's files there, but can plant their own first), so is a
-// directory entered and a regular file at the path's end.
+// directory entered and a regular file at the path's end. A directory of another user's reached so
+// is judged as the one it stands in: what is under it is hers to plant.
 class HeldDirectories {
  public:
   // Links are followed, the last one too. Where the last component is missing in a directory
