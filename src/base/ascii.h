@@ -8,6 +8,8 @@
 namespace quorlen {
 
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+// The letters a to z, either case, alone.
+inline bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Capitals and small letters as DOS knows them: the letters a to z alone, every other byte as it
 // is.

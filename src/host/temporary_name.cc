@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "base/ascii.h"
+
 namespace quorlen {
 
 namespace {
@@ -45,12 +47,16 @@ std::string TemporaryName(const std::string& prefix) {
   return name;
 }
 
+// A file system of short names (FAT without long ones) may cut a name short, and show it in
+// capitals: what is left of it is one of ours all the same.
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {
-  if (name.size() < prefix.size() + kRandomLetters || !name.starts_with(prefix)) return false;
-  const std::string_view rest = name.substr(prefix.size());
-  return rest.substr(rest.size() - kRandomLetters).find_first_not_of(kLetters) ==
-             std::string_view::npos &&
-         rest.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string_view::npos;
+  if (name.size() <= prefix.size() || !SameIgnoringCase(name.substr(0, prefix.size()), prefix)) {
+    return false;
+  }
+  for (const char c : name.substr(prefix.size())) {
+    if (!IsDigit(c) && !IsLetter(c) && c != '-') return false;
+  }
+  return true;
 }
 
 // Read from the end: "-" MACHINE "-" PROCESS "-" RANDOM.
@@ -75,7 +81,9 @@ RunMark RunMarkOf(std::string_view name) {
 
 bool IsLeftover(std::string_view name, std::int64_t age_seconds) {
   const RunMark mark = RunMarkOf(name);
-  if (!mark.marked || age_seconds >= kDaySeconds) return true;
+  if (age_seconds >= kDaySeconds) return true;
+  // A name without its mark, of an earlier version or cut short, may be a run's still going.
+  if (!mark.marked) return false;
   return mark.machine == ThisMachine() && !ProcessRuns(mark.process);
 }
 

@@ -14,7 +14,8 @@ namespace quorlen {
 std::string TemporaryName(const std::string& prefix);
 
 // Whether a directory entry is a name TemporaryName gave for the prefix, or for a longer prefix
-// that begins with it and goes on in letters, digits and dashes.
+// that begins with it and goes on in letters, digits and dashes, whole or cut short, in either
+// case.
 bool IsTemporaryName(std::string_view name, std::string_view prefix);
 
 // The mark of the run a temporary name was made by. A name without one was made by an earlier
@@ -27,8 +28,9 @@ struct RunMark {
 RunMark RunMarkOf(std::string_view name);
 
 // Whether a temporary file is what a run that no longer goes on left: one of this machine whose
-// process has ended; one of an earlier version; or one a day old, as one of another machine must be
-// before it counts as left (its processes cannot be asked, and a process number is taken again).
+// process has ended; or one a day old, as one of another machine, one of an earlier version or one
+// whose name a file system cut short must be before it counts as left (its run cannot be asked,
+// and a process number is taken again).
 bool IsLeftover(std::string_view name, std::int64_t age_seconds);
 
 // Given by the platform's files: what tells this machine (and its process namespace) from others

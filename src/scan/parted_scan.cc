@@ -54,6 +54,16 @@ struct Part {
   PartProgress progress;
   bool ended_data = false;  // a byte 26 ended the data here
   std::exception_ptr failure;
+  // Memory ran out: told by itself, for the exception is not kept. Each exception kept alive would
+  // hold a piece of the little memory the C++ library keeps for throwing when there is none, and
+  // many threads out of memory at once would use it up, which ends the program.
+  bool out_of_memory = false;
+
+  // Raises what ended the part's scan, where anything did.
+  void RaiseFailure() const {
+    if (out_of_memory) throw std::bad_alloc();
+    if (failure) std::rethrow_exception(failure);
+  }
   LogDays days;
 };
 
@@ -125,6 +135,8 @@ void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& 
     if (at < part.end && !part.ended_data) {
       RaiseLogGrewShorter();
     }
+  } catch (const std::bad_alloc&) {
+    part.out_of_memory = true;
   } catch (...) {
     part.failure = std::current_exception();
   }
@@ -247,8 +259,8 @@ void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_
         while (Part* part = queue.Take()) {
           try {
             if (!memory) memory = std::make_unique<ScanMemory>();
-          } catch (...) {
-            part->failure = std::current_exception();
+          } catch (const std::bad_alloc&) {
+            part->out_of_memory = true;
             queue.Done(*part);
             continue;
           }
@@ -267,7 +279,7 @@ void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_
     } else {
       queue.WaitFor(taken.next());
     }
-    if (part.failure) std::rethrow_exception(part.failure);
+    part.RaiseFailure();
     CheckForInterrupt();
     if (!taken.Take(part)) break;
   }
@@ -284,7 +296,7 @@ void ScanInTurn(std::vector<Part>& cut, const ReadAtFunction& read_at,
     part.begin = begin;
     part.end = end;
     ScanPart(part, read_at, kernel, tables, never_stop, taken.days());
-    if (part.failure) std::rethrow_exception(part.failure);
+    part.RaiseFailure();
     CheckForInterrupt();
     if (!taken.Take(part)) break;
   }

@@ -14,6 +14,7 @@
 #endif
 
 #include "base/run_error.h"
+#include "host/forwarding_file_primitives.h"
 #include "host/temporary_name.h"
 #include "runtime/file_channels.h"
 #include "support/failing_files.h"
@@ -163,6 +164,51 @@ TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedOnceTheDirectoryIsHeld) {
   EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "new");
 }
 
+#endif  // !defined(_WIN32)
+
+#if !defined(_WIN32)
+// As on FAT, no second names: the way back is a copy of each old file. Just before the copy is
+// read, another user swaps the old file's name for a link to a file she may not read.
+class SwappedBeforeTheCopy : public ForwardingFilePrimitives {
+ public:
+  SwappedBeforeTheCopy(FilePrimitives& target, std::string old_file, std::string secret)
+      : ForwardingFilePrimitives(target),
+        old_file_(std::move(old_file)),
+        secret_(std::move(secret)) {}
+  bool LinkBackup(const std::string&, const std::string&, const std::string&,
+                  std::string&) override {
+    return false;
+  }
+
+ private:
+  void Before(const char* step) override {
+    if (std::string_view(step) != "OpenToCopy") return;
+    unlink(old_file_.c_str());
+    if (symlink(secret_.c_str(), old_file_.c_str()) != 0) ADD_FAILURE() << "no link";
+  }
+  std::string old_file_;
+  std::string secret_;
+};
+
+// The copy is read from the old file itself, never through what was put in its place: the swap
+// is refused, and no file the run made holds what the link leads to.
+TEST(FileReplacements, CopyOfTheOldFileNeverFollowsWhatWasSwappedIn) {
+  TempDir dir;
+  WriteFile(dir / "BULL.TXT", "old mono");
+  WriteFile(dir / "secret", "root's alone");
+  SwappedBeforeTheCopy files(testing::DiskFiles(), dir / "BULL.TXT", dir / "secret");
+  FileChannels channels(files);
+  channels.OpenForWriting(dir / "BULL.TXT", 1);
+  channels.WriteText(1, "new mono");
+  channels.CloseFile(1);
+  EXPECT_THROW(channels.CommitFiles(), RunError);
+  channels.CloseAllFiles();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename() == "secret" || entry.is_symlink()) continue;
+    EXPECT_NE(ReadFile(entry.path()), "root's alone") << entry.path();
+  }
+  EXPECT_EQ(ListDirectory(dir.path()), "BULL.TXT secret");
+}
 #endif  // !defined(_WIN32)
 
 // Renames that fail from the n-th on, the way back's among them.

@@ -109,6 +109,19 @@ FilePrimitives::Kind KindOf(const Walked& walked) {
   return FilePrimitives::Kind::kOther;
 }
 
+// A move that failed. The directories are held open, so a file that is not there is the file
+// moved: a run's new file that vanished before it was put in place, as runs at once on a file
+// system without locks (some network shares, FAT through FUSE) may remove each other's.
+[[noreturn]] void RaiseRenameError(const std::string& to) {
+  if (errno == ENOENT) {
+    RaiseError(kDeviceIoError, to,
+               "the new file made beside it vanished before it was put in place",
+               "another run may have removed it where the file system keeps no locks; run "
+               "quorlen again");
+  }
+  RaisePathError(to, true);
+}
+
 // The step's directory, held, and the name there: every later step on a file goes through the
 // directory the run looked at.
 struct InDirectory {
@@ -279,7 +292,7 @@ class PosixFilePrimitives : public FilePrimitives {
     const char* const to_name = new_name.name.c_str();
     if (replacing) {
       if (Retrying([&] { return renameat(from_fd, from_name, to_fd, to_name); }) != 0) {
-        RaisePathError(to, true);
+        RaiseRenameError(to);
       }
       return;
     }
@@ -292,7 +305,7 @@ class PosixFilePrimitives : public FilePrimitives {
       return;
     }
     if (errno == EEXIST) RaiseFileAppeared(to);
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) RaisePathError(to, true);
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) RaiseRenameError(to);
 #endif
     if (Retrying([&] { return linkat(from_fd, from_name, to_fd, to_name, 0); }) == 0) {
       Retrying([&] { return unlinkat(from_fd, from_name, 0); });
@@ -308,7 +321,7 @@ class PosixFilePrimitives : public FilePrimitives {
     }
     if (errno != ENOENT) RaisePathError(to, true);
     if (Retrying([&] { return renameat(from_fd, from_name, to_fd, to_name); }) != 0) {
-      RaisePathError(to, true);
+      RaiseRenameError(to);
     }
   }
 
