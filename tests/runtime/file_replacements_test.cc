@@ -125,6 +125,20 @@ TEST(FileReplacements, EveryFailingStepKeepsBothOldFiles) {
   }
 }
 
+// A name cut short, or shown in capitals, by a file system of short names is one of a run's all
+// the same, and without its mark waits a day before it counts as left.
+TEST(FileReplacements, NamesCutShortAreTheRunsAndWaitADay) {
+  for (const char* ours :
+       {".quorlen-0e33", ".QUORLEN-0E3", ".quorlen-0e33aaaa-12ab34cd-77-x1y2z3"}) {
+    EXPECT_TRUE(IsTemporaryName(ours, ".quorlen-")) << ours;
+  }
+  for (const char* other : {".quorlen-", ".quorlen-x.txt", "quorlen-0e33", ".quorlen-\x01"}) {
+    EXPECT_FALSE(IsTemporaryName(other, ".quorlen-")) << other;
+  }
+  EXPECT_FALSE(IsLeftover(".QUORLEN-0E3", 3600));
+  EXPECT_TRUE(IsLeftover(".QUORLEN-0E3", 24 * 3600));
+}
+
 #if !defined(_WIN32)
 TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedOnceTheDirectoryIsHeld) {
   TempDir dir;
@@ -149,18 +163,21 @@ TEST(FileReplacements, LeftoversOfAKilledRunAreRemovedOnceTheDirectoryIsHeld) {
                                 "-1-abcdef";
   WriteFile(dir / live, "another run's");
   WriteFile(dir / elsewhere, "another machine's");
+  // And one whose name a file system of short names cut, which may be a run's still going.
+  const std::string cut_short = ".QUORLEN-0E3";
+  WriteFile(dir / cut_short, "a run's on FAT");
   const std::string before = ListDirectory(dir.path());
-  ASSERT_EQ(std::count(before.begin(), before.end(), ' '), 5) << before;
+  ASSERT_EQ(std::count(before.begin(), before.end(), ' '), 6) << before;
   FileChannels next(testing::DiskFiles());
   next.OpenForWriting(dir / "BULL.TXT", 1);
   next.WriteText(1, "new");
   next.CloseFile(1);
   next.CommitFiles();
   // The dead runs' files are gone; those of runs that may still be going stay.
-  std::vector<std::string> expected = {live, elsewhere, "BULL.ANS", "BULL.TXT"};
+  std::vector<std::string> expected = {live, elsewhere, cut_short, "BULL.ANS", "BULL.TXT"};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(ListDirectory(dir.path()),
-            expected[0] + " " + expected[1] + " " + expected[2] + " " + expected[3]);
+  EXPECT_EQ(ListDirectory(dir.path()), expected[0] + " " + expected[1] + " " + expected[2] + " " +
+                                           expected[3] + " " + expected[4]);
   EXPECT_EQ(ReadFile(dir / "BULL.TXT"), "new");
 }
 
