@@ -65,8 +65,9 @@ class FifoReader {
   explicit FifoReader(const std::string& path)
       : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), reader_([this] {
           fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-          // Until a writer has come and gone.
-          for (char buffer[4096];;) {
+          // Until a writer has come and gone, or ten seconds have passed without one.
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          for (char buffer[4096]; std::chrono::steady_clock::now() < deadline;) {
             const ssize_t got = read(fd_, buffer, sizeof buffer);
             if (got > 0) bytes_.append(buffer, static_cast<std::size_t>(got));
             if (got == 0 && !bytes_.empty()) break;
@@ -74,6 +75,9 @@ class FifoReader {
             if (got < 0 && errno != EINTR) break;
           }
         }) {}
+  ~FifoReader() {
+    if (reader_.joinable()) Read();
+  }
   std::string Read() {
     reader_.join();
     close(fd_);
