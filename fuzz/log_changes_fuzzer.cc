@@ -12,33 +12,15 @@
 
 #include "analysis/history.h"
 #include "bulletins/history_file.h"
+#include "support/history_reads.h"
 #include "support/scan_results.h"
 
 namespace {
 
 using namespace quorlen;
 
-// The logs read in turn, as nightly runs read them, the history written and read back between.
-History Read(const std::vector<std::string>& logs) {
-  History history;
-  for (const std::string& log : logs) {
-    const RecordCuts cuts = history.Cuts();
-    history.Merge(testing::LineByLine(log, kPhrases, &cuts).days, log);
-    history = ReadHistoryFile(HistoryFileBytes(history));
-  }
-  return history;
-}
-
-std::string Figures(const History& history) {
-  std::string figures;
-  for (const HistoryDay& day : history.Days()) {
-    figures += day.date + " " + std::to_string(day.tally.calls);
-    for (const std::uint64_t count : day.tally.counters) figures += " " + std::to_string(count);
-    for (const std::uint64_t count : day.tally.hours) figures += " " + std::to_string(count);
-    figures += "\n";
-  }
-  return figures;
-}
+using testing::Figures;
+using testing::ReadInTurn;
 
 // Whether the log is one a board writes: its records apart, each in a minute of its own, in time
 // order, on calendar dates.
@@ -76,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t b = CutNear(log, log.size() * data[1] / 256);
   if (a > b) std::swap(a, b);
   const std::string head = log.substr(0, a), middle = log.substr(a, b - a), rest = log.substr(b);
-  const std::string whole = Figures(Read({log}));
+  const std::string whole = Figures(ReadInTurn({log}));
   // A part without any record is a day of its own, "no record", until its log is read again with
   // its records: only parts that hold one are read.
   const auto expect = [&](const std::vector<std::string>& logs) {
     if (!std::all_of(logs.begin(), logs.end(), HasRecord)) return;
-    if (Figures(Read(logs)) != whole) std::abort();
+    if (Figures(ReadInTurn(logs)) != whole) std::abort();
   };
   expect({log, log});
   expect({head, log});

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "bulletins/history_file.h"
+#include "support/history_reads.h"
 #include "support/scan_results.h"
 
 namespace quorlen {
@@ -115,29 +116,9 @@ int LineCount(const std::string& log) {
   return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
 }
 
-// The logs read in turn, each cut where the history's rows begin and end, the history written
-// to its file and read back between them, as nightly runs do.
-History Read(const std::vector<std::string>& logs) {
-  History history;
-  for (const std::string& log : logs) {
-    const RecordCuts cuts = history.Cuts();
-    history.Merge(testing::LineByLine(log, kPhrases, &cuts).days, log);
-    history = ReadHistoryFile(HistoryFileBytes(history));
-  }
-  return history;
-}
+using testing::Figures;
 
-// Each date's figures, the logs added up: "1994-08-01 calls 9 ... |" for every date.
-std::string Figures(const History& history) {
-  std::string figures;
-  for (const HistoryDay& day : history.Days()) {
-    figures += day.date + " calls " + std::to_string(day.tally.calls);
-    for (const std::uint64_t count : day.tally.counters) figures += " " + std::to_string(count);
-    for (const std::uint64_t count : day.tally.hours) figures += " " + std::to_string(count);
-    figures += "|\n";
-  }
-  return figures;
-}
+History Read(const std::vector<std::string>& logs) { return testing::ReadInTurn(logs); }
 
 // What the logs give, against what one reading of all the board logged gives.
 void ExpectOnce(const std::vector<std::string>& logs, const std::string& all) {

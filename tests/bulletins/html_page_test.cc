@@ -10,9 +10,10 @@
 namespace quorlen {
 namespace {
 
-std::string Page(const BulletinInputs& in, const CallStats& stats, std::string_view ansi) {
+std::string Page(const BulletinInputs& in, const CallStats& stats, std::string_view ansi,
+                 const std::vector<HistoryDay>& days = {}) {
   std::string page;
-  for (const std::string& line : HtmlPageLines(in, stats, ansi, {}, "2026-12-25T04:05:00Z")) {
+  for (const std::string& line : HtmlPageLines(in, stats, ansi, days, "2026-12-25T04:05:00Z")) {
     page += line + "\n";
   }
   return page;
@@ -131,10 +132,7 @@ TEST(HtmlPage, NightWithoutADayAndDaysPastTheLog) {
   days[0].date = "1994-08-25";
   days[1].date = "1994-08-26";
   days[2].date = "2079-12-31";
-  std::string page;
-  for (const std::string& line : HtmlPageLines(in, CallStats(), "", days, "2026-12-25T04:05:00Z")) {
-    page += line + "\n";
-  }
+  const std::string page = Page(in, CallStats(), "", days);
   EXPECT_FALSE(Holds(page, "<img class=\"screen\""));
   EXPECT_TRUE(Holds(page,
                     "<p>The bulletins' screen is shown again once the log holds a day's "

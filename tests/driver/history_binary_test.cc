@@ -38,14 +38,6 @@ class HistoryRuns : public testing::BoardFolder {
     OldBulletins();
     WriteFile(dir_ / "CALLER.LOG", testing::kLog);
   }
-  std::vector<std::string> Rows(const std::string& path) {
-    std::vector<std::string> rows;
-    const std::string bytes = ReadFile(path);
-    for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1) {
-      rows.push_back(bytes.substr(at, end - at));
-    }
-    return rows;
-  }
   // A run under strace, failing calls on the file the run names `name` as `inject` says (strace
   // knows the file by the name the run gives it).
   testing::BinaryRun RunFailing(const std::string& name, const std::string& inject,
@@ -82,7 +74,7 @@ TEST_F(HistoryRuns, RunsAtOnceEachAddTheirDays) {
   }
   // Each night's log is three rows: its lines before its record, the call, and the log's end;
   // each night's day holds its call, once.
-  const std::vector<std::string> rows = Rows(dir_ / "h.csv");
+  const std::vector<std::string> rows = testing::ReadLines(dir_ / "h.csv");
   ASSERT_EQ(rows.size(), 3 * kRuns + 1u);
   std::map<std::string, int> calls;
   for (std::size_t row = 1; row < rows.size(); ++row) {
@@ -130,7 +122,7 @@ TEST_F(HistoryRuns, FailingReadsNeverPassForNoHistory) {
     WriteFile(dir_ / "h.csv", history);
     const auto run = RunFailing("h.csv", missed, {"-q", "--history", "h.csv", "CALLER.LOG"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Rows(dir_ / "h.csv").size(), 7u);
+    EXPECT_EQ(testing::ReadLines(dir_ / "h.csv").size(), 7u);
   }
 }
 

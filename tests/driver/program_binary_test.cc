@@ -698,14 +698,6 @@ class History : public ::testing::Test {
     const std::size_t from = json.find("  \"days\": [");
     return from == std::string::npos ? "" : json.substr(from);
   }
-  std::vector<std::string> Lines(const std::string& path) {
-    std::vector<std::string> lines;
-    const std::string bytes = ReadFile(path);
-    for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1) {
-      lines.push_back(bytes.substr(at, end - at));
-    }
-    return lines;
-  }
 
   TempDir dir_;
   std::string log_;
@@ -716,7 +708,7 @@ TEST_F(History, ExampleLogGivesNineDaysThatAddUpToItsTotals) {
   ASSERT_EQ(run.status, 0) << run.err;
   // The header, the lines before the first record (the first call's), the nine days, and the lines
   // after the last record: none, but the row says that the log ends there.
-  const std::vector<std::string> rows = Lines(dir_ / "days.csv");
+  const std::vector<std::string> rows = testing::ReadLines(dir_ / "days.csv");
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_TRUE(rows[0].starts_with("date,source,calls,local_logons,baud_1200,"));
   EXPECT_TRUE(rows[1].starts_with("1994-08-01,")) << rows[1];
@@ -767,7 +759,7 @@ TEST_F(History, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
   // The day the cut fell in is two rows, one of each log, and the lines of the call the cut fell
   // in two rows of their own, each log's part, of the day of the call: the header, the first log's
   // lines before its first record, nine days, the four, and the second log's end.
-  const std::vector<std::string> rows = Lines(dir_ / "days.csv");
+  const std::vector<std::string> rows = testing::ReadLines(dir_ / "days.csv");
   ASSERT_EQ(rows.size(), 15u);
   const std::string day = log_.substr(log_.find("logged off at", cut) + 14, 8);
   const std::string iso = "1994-" + day.substr(0, 5);
@@ -809,7 +801,7 @@ TEST_F(History, NightWithoutADayRenewsAllButTheBulletins) {
     const std::string json = ReadFile(dir_ / "f.json");
     EXPECT_NE(json.find("\"calls_per_day\": null"), std::string::npos);
     EXPECT_NE(json.find("\"date\": \"1994-08-09\""), std::string::npos);
-    const std::size_t rows = Lines(dir_ / "days.csv").size();
+    const std::size_t rows = testing::ReadLines(dir_ / "days.csv").size();
     // The example log's rows, and a call's: its lines before its record, the call and its end.
     EXPECT_EQ(rows, c.log.empty() ? 12u : 15u);
   }
@@ -863,7 +855,7 @@ TEST_F(History, HistoryTheDiskCannotTakeKeepsEveryOldFile) {
   WriteFile(dir_ / "BULL.TXT", "old mono");
   ASSERT_EQ(Run({"-q", "--history", "days.csv", "CALLER.LOG"}).status, 0);
   // A history of a thousand days of another log, larger than the disk may take.
-  const std::vector<std::string> rows = Lines(dir_ / "days.csv");
+  const std::vector<std::string> rows = testing::ReadLines(dir_ / "days.csv");
   std::string figures = rows[1].substr(rows[1].find(',', rows[1].find(',') + 1));
   for (int key = 0; key < 4; ++key) figures.resize(figures.rfind(','));
   figures += ",,,,";

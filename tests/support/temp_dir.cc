@@ -42,6 +42,15 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  const std::string bytes = ReadFile(path);
+  for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(bytes.substr(at, end - at));
+  }
+  return lines;
+}
+
 bool FileExists(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));

@@ -2,6 +2,7 @@
 #define QUORLEN_TESTS_SUPPORT_TEMP_DIR_H_
 
 #include <string>
+#include <vector>
 
 namespace quorlen::testing {
 
@@ -22,6 +23,8 @@ class TempDir {
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// The file's lines, each without its line feed; a last line without one is left out.
+std::vector<std::string> ReadLines(const std::string& path);
 bool FileExists(const std::string& path);
 // The names in a directory, sorted, without "." and "..".
 std::string ListDirectory(const std::string& path);

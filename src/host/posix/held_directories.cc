@@ -19,15 +19,9 @@ namespace {
 // Symbolic links followed before a path counts as a loop, as the kernel counts them.
 constexpr int kMaxLinks = 40;
 
-std::deque<std::string> Components(const std::string& path) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    if (slash > start) parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return parts;
+std::deque<std::string> Pending(const std::string& path) {
+  const std::vector<std::string> parts = Components(path);
+  return {parts.begin(), parts.end()};
 }
 
 const char* KindOf(const struct stat& st) {
@@ -117,7 +111,7 @@ void RefusePlanted(const HeldDirectory& in, const struct stat& st, const std::st
 Walked HeldDirectories::Walk(const std::string& path, bool guarded) {
   std::shared_ptr<const HeldDirectory> at = Hold(path.starts_with("/") ? "/" : ".");
   std::string walked = path.starts_with("/") ? "/" : "";
-  std::deque<std::string> pending = Components(path);
+  std::deque<std::string> pending = Pending(path);
   const bool names_a_directory = path.ends_with("/");
   for (int links = 0; !pending.empty();) {
     const std::string name = pending.front();
@@ -139,7 +133,7 @@ Walked HeldDirectories::Walk(const std::string& path, bool guarded) {
       if (guarded) RefusePlanted(*at, st, here, "followed", path);
       if (++links > kMaxLinks) RaiseHostError(kPathNotFound, path, ELOOP);
       const std::string to = LinkText(fd.get(), here, path);
-      std::deque<std::string> more = Components(to);
+      std::deque<std::string> more = Pending(to);
       pending.insert(pending.begin(), more.begin(), more.end());
       if (to.starts_with("/")) {
         at = Hold("/");

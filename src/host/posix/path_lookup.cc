@@ -23,6 +23,8 @@ std::string EntryIgnoringCase(const std::string& directory, const std::string& n
   return found;
 }
 
+}  // namespace
+
 std::vector<std::string> Components(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -33,8 +35,6 @@ std::vector<std::string> Components(const std::string& path) {
   }
   return parts;
 }
-
-}  // namespace
 
 std::string Join(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;

@@ -9,6 +9,8 @@ namespace quorlen {
 // Paths as DOS finds them on a file system whose names tell capitals from small letters.
 
 std::string Join(const std::string& directory, const std::string& name);
+// The names a path is made of, in order, its slashes left out.
+std::vector<std::string> Components(const std::string& path);
 // Whether a directory is at the path, links followed; a failure to look other than "missing" is
 // the run's error.
 bool IsDirectory(const std::string& path);
