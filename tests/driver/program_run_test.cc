@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "analysis/counters.h"
 #include "support/fake_host.h"
 #include "support/night_log.h"
@@ -99,6 +101,42 @@ TEST(ProgramRunOnAHost, ConsoleFollowsTermAndNoColor) {
     EXPECT_EQ(host.out.find("\x1b[") != std::string::npos, c.drawn);
     EXPECT_EQ(host.out.find("\x1b[0;") != std::string::npos, c.coloured);
   }
+}
+
+// Files where another night's run, in the folder of its own log, finishes writing the history
+// just as this run's lock on the history's folder is granted: it waited for that run's lock.
+class FilesWhereAnotherRunEndsAtTheLock : public testing::MemoryFiles {
+ public:
+  explicit FilesWhereAnotherRunEndsAtTheLock(std::string history) : history_(std::move(history)) {}
+
+  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& directory,
+                                               std::chrono::milliseconds patience) override {
+    if (!history_.empty()) Put("h.csv", std::exchange(history_, {}));
+    return MemoryFiles::LockDirectory(directory, patience);
+  }
+
+ private:
+  std::string history_;
+};
+
+// The history is read only once the run holds the lock, so the day that the run before it added
+// is there, and this night's day joins it.
+TEST(ProgramRunOnAHost, HistoryIsReadOnceTheLockIsHeld) {
+  testing::FakeHost other;
+  other.memory_.Put("quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n3\r\n");
+  other.memory_.Put("caller.log",
+                    "Connect at 2400 baud on Node 2\r\nCall 1 for the Day.\r\n"
+                    "ANN logged off at 08-27-94 10:00.\r\n");
+  ASSERT_EQ(RunOnHost({"-q", "--history", "h.csv", "caller.log"}, other), 0) << other.err;
+
+  FilesWhereAnotherRunEndsAtTheLock files(other.memory_.Get("h.csv"));
+  testing::FakeHost host(files);
+  files.Put("quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n3\r\n");
+  files.Put("caller.log", kLog);
+  ASSERT_EQ(RunOnHost({"-q", "--history", "h.csv", "caller.log"}, host), 0) << host.err;
+  const std::string history = files.Get("h.csv");
+  EXPECT_NE(history.find("\n1994-08-26,"), std::string::npos) << history;
+  EXPECT_NE(history.find("\n1994-08-27,"), std::string::npos) << history;
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ class MemoryReader : public HostReader {
     next_ += count;
     return count;
   }
+  std::int64_t SizeForReadingAt() override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override {
+    const std::size_t from = std::min(bytes_.size(), static_cast<std::size_t>(offset));
+    const std::size_t count = std::min(size, bytes_.size() - from);
+    std::memcpy(buffer, bytes_.data() + from, count);
+    return count;
+  }
 
  private:
   std::string bytes_;
