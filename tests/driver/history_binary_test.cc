@@ -193,8 +193,7 @@ TEST_F(HistoryRuns, HistoryOfAnotherUserSaysWhoseItIs) {
   EXPECT_EQ(run.status, 75);
   EXPECT_EQ(run.err,
             "quorlen: Path/File access error (error 75): h.csv (history, --history): Permission "
-            "denied; it is owned by user 0 (root): run quorlen as that user, or give it to user "
-            "1234\n");
+            "denied; it is owned by root: run quorlen as that user, or give it to uid 1234\n");
   EXPECT_EQ(ReadFile(dir_ / "h.csv"), history);
 }
 

@@ -648,32 +648,32 @@ TEST_F(Replace, WhatAnotherUserPlantedInASharedFolderIsRefused) {
       std::string said;
     } cases[] = {
         {"a link at the end", link_to(victim, share + "/L.TXT"),
-         std::string(folder.name) + "/L.TXT", true, "is a symbolic link of user 41001"},
+         std::string(folder.name) + "/L.TXT", true, "is a symbolic link of uid 41001"},
         {"a FIFO at the end", [&] { return mkfifo((share + "/F.TXT").c_str(), 0666) == 0; },
-         std::string(folder.name) + "/F.TXT", true, "is a FIFO of user 41001"},
+         std::string(folder.name) + "/F.TXT", true, "is a FIFO of uid 41001"},
         {"a link in the middle", link_to(dir_ / "system", share + "/stats"),
-         std::string(folder.name) + "/stats/profile", true, "is a symbolic link of user 41001"},
+         std::string(folder.name) + "/stats/profile", true, "is a symbolic link of uid 41001"},
         {"her folder in the middle, her link in it",
          [&] {
            return mkdir((share + "/hers").c_str(), 0755) == 0 &&
                   symlink(victim.c_str(), (share + "/hers/profile").c_str()) == 0;
          },
          std::string(folder.name) + "/hers/profile", true,
-         sticky ? "is a directory of user 41001" : "is a symbolic link of user 41001"},
+         sticky ? "is a directory of uid 41001" : "is a symbolic link of uid 41001"},
         {"her plain file, planted first",
          [&] {
            umask(0);
            const int fd = open((share + "/P.TXT").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
            return fd >= 0 && close(fd) == 0;
          },
-         std::string(folder.name) + "/P.TXT", sticky, "is a file of user 41001"},
+         std::string(folder.name) + "/P.TXT", sticky, "is a file of uid 41001"},
         {"her lock file, left",
          [&] {
            const int fd = open((share + "/.quorlen-lock").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
            return fd >= 0 && close(fd) == 0;
          },
          std::string(folder.name) + "/K.TXT", sticky,
-         "the directory's lock is a file of user 41001"},
+         "the directory's lock is a file of uid 41001"},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
@@ -700,7 +700,7 @@ TEST_F(Replace, WhatAnotherUserPlantedInASharedFolderIsRefused) {
     Configure(std::string(folder.name) + "/D.TXT", "BULL.ANS");
     const auto device = RunQuorlen(dir_.path(), {"caller.log"});
     EXPECT_EQ(device.status, kPathFileAccessError) << device.err;
-    EXPECT_NE(device.err.find("is a device of user 41001"), std::string::npos) << device.err;
+    EXPECT_NE(device.err.find("is a device of uid 41001"), std::string::npos) << device.err;
   }
   // The run's own link in a shared folder leads where it points.
   std::filesystem::create_directory(dir_ / "mine");

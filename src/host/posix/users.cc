@@ -14,10 +14,10 @@ std::string UserNamed(uid_t user) {
     const std::size_t uid_start = line.find(':', name_end + 1) + 1;
     if (name_end == std::string::npos || uid_start == 0) continue;
     if (line.compare(uid_start, line.find(':', uid_start) - uid_start, number) == 0) {
-      return "user " + number + " (" + line.substr(0, name_end) + ")";
+      return line.substr(0, name_end);
     }
   }
-  return "user " + number;
+  return "uid " + number;
 }
 
 std::string OwnerHint(uid_t owner) {

@@ -7,12 +7,11 @@
 
 namespace quorlen {
 
-// "user 1001 (mallory)", or "user 1001" for one the password file does not name.
+// "mallory", as the password file names the user, or "uid 1001" for one it does not name.
 std::string UserNamed(uid_t user);
 
 // What to do about a file of `owner`'s that this run may not replace, or empty where the run is
-// the owner's: "it is owned by user 0 (root): run quorlen as that user, or give it to user 1234
-// (bbs)".
+// the owner's: "it is owned by root: run quorlen as that user, or give it to bbs".
 std::string OwnerHint(uid_t owner);
 
 }  // namespace quorlen
