@@ -294,6 +294,36 @@ TEST_F(Replace, LockHeldTooLongEndsTheRunWithItsName) {
   ExpectOldBulletins();
 }
 
+// What stands where the lock would be, and is no lock file (a folder, a link, a FIFO), is no run
+// to wait for: the run ends at once saying what it is, and nothing is written.
+TEST_F(Replace, LockThatIsNoPlainFileIsRefusedAtOnce) {
+  Configure("BULL.TXT", "BULL.ANS");
+  const std::string lock = dir_ / ".quorlen-lock";
+  const struct {
+    std::function<int()> make;
+    std::string said;
+  } cases[] = {
+      {[&] { return mkdir(lock.c_str(), 0700); }, "not a plain file but a directory"},
+      {[&] { return symlink("CALLER.LOG", lock.c_str()); }, "a symbolic link"},
+      {[&] { return mkfifo(lock.c_str(), 0600); }, "not a plain file but a FIFO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    OldBulletins();
+    ASSERT_EQ(c.make(), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = RunQuorlen(dir_.path(), {"caller.log"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(run.status, kPathFileAccessError) << run.err;
+    EXPECT_EQ(run.err,
+              "quorlen: Path/File access error (error 75): BULL.TXT (MONO bulletin, quorlen.cfg "
+              "line 2): the directory's lock ./.quorlen-lock is " +
+                  c.said + "; remove it\n");
+    ExpectOldBulletins();
+    std::filesystem::remove(lock);
+  }
+}
+
 // Where the file system gives no lock (some network shares), runs at once still never remove each
 // other's new files, and each ends with both its bulletins in place: a file is left over only
 // when the run that made it has ended.
@@ -673,7 +703,8 @@ TEST_F(Replace, WhatAnotherUserPlantedInASharedFolderIsRefused) {
            return fd >= 0 && close(fd) == 0;
          },
          std::string(folder.name) + "/K.TXT", sticky,
-         "the directory's lock is a file of uid 41001"},
+         "the directory's lock " + std::string(folder.name) +
+             "/.quorlen-lock is a file of uid 41001"},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);

@@ -72,11 +72,12 @@ void ShareWithWritersOf(int fd, const HeldDirectory& directory) {
 void RefuseSquatted(const HeldDirectory& directory, const struct stat& st,
                     const std::string& path) {
   if (S_ISLNK(st.st_mode)) {
-    RaiseError(kPathFileAccessError, path, "the directory's lock is a symbolic link", "remove it");
+    RaiseError(kPathFileAccessError, path, "the directory's lock " + path + " is a symbolic link",
+               "remove it");
   }
   if (!S_ISREG(st.st_mode)) {
     RaiseError(kPathFileAccessError, path,
-               std::string("the directory's lock is not a plain file but ") +
+               "the directory's lock " + path + " is not a plain file but " +
                    (S_ISDIR(st.st_mode)    ? "a directory"
                     : S_ISFIFO(st.st_mode) ? "a FIFO"
                     : S_ISSOCK(st.st_mode) ? "a socket"
@@ -87,7 +88,7 @@ void RefuseSquatted(const HeldDirectory& directory, const struct stat& st,
                       st.st_uid != directory.st.st_uid;
   if (others) {
     RaiseError(kPathFileAccessError, path,
-               "the directory's lock is a file of " + UserNamed(st.st_uid) +
+               "the directory's lock " + path + " is a file of " + UserNamed(st.st_uid) +
                    " in a directory that others may write",
                "a lock that neither you nor the directory's owner made is not taken: its owner "
                "or root must remove it");
