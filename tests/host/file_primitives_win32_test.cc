@@ -111,6 +111,40 @@ TEST(Win32Files, LockHeldTooLongIsPermissionDenied) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   CloseHandle(other);
   EXPECT_NE(testing::DiskFiles().LockDirectory(dir.path(), std::chrono::seconds(1)), nullptr);
+  EXPECT_FALSE(testing::FileExists(dir / ".quorlen-lock")) << "the lock outlived its run";
+}
+
+// A folder or a link where the lock would be is refused at once, saying what it is; what the link
+// leads to is never taken for the lock, nor deleted with it.
+TEST(Win32Files, LockThatIsNoPlainFileIsRefusedAtOnce) {
+  TempDir dir;
+  const std::filesystem::path lock = dir / ".quorlen-lock";
+  std::filesystem::create_directory(lock);
+  try {
+    testing::DiskFiles().LockDirectory(dir.path(), std::chrono::seconds(30));
+    ADD_FAILURE() << "a folder was taken for the lock";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), kPathFileAccessError);
+    EXPECT_EQ(error.reason(), "the directory's lock " + dir.path() + "\\.quorlen-lock" +
+                                  " is not a plain file but a directory");
+  }
+  std::filesystem::remove(lock);
+  WriteFile(dir / "kept.txt", "kept");
+  // Wine makes a link that it then cannot look at.
+  if (!CreateSymbolicLinkW(lock.c_str(), std::filesystem::path(dir / "kept.txt").c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+      GetFileAttributesW(lock.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
+  try {
+    testing::DiskFiles().LockDirectory(dir.path(), std::chrono::seconds(30));
+    ADD_FAILURE() << "a link was taken for the lock";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number(), kPathFileAccessError);
+    EXPECT_EQ(error.reason(),
+              "the directory's lock " + dir.path() + "\\.quorlen-lock" + " is a symbolic link");
+  }
+  EXPECT_EQ(ReadFile(dir / "kept.txt"), "kept");
 }
 
 }  // namespace

@@ -241,6 +241,32 @@ class Win32Lock : public DirectoryLock {
   HANDLE handle_;
 };
 
+// The lock file just opened, to be deleted when it is closed; a link in its place is refused.
+std::unique_ptr<DirectoryLock> HeldLock(HANDLE handle, const std::string& path) {
+  auto lock = std::make_unique<Win32Lock>(handle);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) RaiseWin32Error(path, true);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    RaiseError(kPathFileAccessError, path, "the directory's lock " + path + " is a symbolic link",
+               "remove it");
+  }
+  FILE_DISPOSITION_INFO deleted{TRUE};
+  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &deleted, sizeof deleted)) {
+    RaiseWin32Error(path, true);
+  }
+  return lock;
+}
+
+// A directory where the lock would be is no run to wait for.
+void RefuseSquattedLock(const std::wstring& lock, const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(lock.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    RaiseError(kPathFileAccessError, path,
+               "the directory's lock " + path + " is not a plain file but a directory",
+               "remove it");
+  }
+}
+
 // What tells an open file or directory from every other: its volume and its number there.
 std::string HandleIdentity(HANDLE handle, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -420,11 +446,13 @@ class Win32FilePrimitives : public FilePrimitives {
     const std::wstring lock = LongPath(path);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
+      // The link itself is opened, never what it leads to: the lock is deleted when it is let go.
       const HANDLE handle =
           CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) return std::make_unique<Win32Lock>(handle);
+                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) return HeldLock(handle, path);
       const DWORD error = GetLastError();
+      if (error == ERROR_ACCESS_DENIED) RefuseSquattedLock(lock, path);
       if (error != ERROR_SHARING_VIOLATION) RaiseWin32Error(path, true, error);
       if (std::chrono::steady_clock::now() >= deadline) {
         RaiseLockHeldTooLong(path, directory, patience);
