@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "base/ascii.h"
+
 namespace quorlen {
 
 namespace {
@@ -65,7 +67,7 @@ RecordKey KeyOfRecord(std::string_view line_end) {
 }
 
 std::string_view ClockTime(std::string_view time) {
-  const auto digit = [&](std::size_t at) { return time[at] >= '0' && time[at] <= '9'; };
+  const auto digit = [&](std::size_t at) { return IsDigit(time[at]); };
   const bool clock =
       time.size() == 5 && digit(0) && digit(1) && time[2] == ':' && digit(3) && digit(4);
   return clock ? time : std::string_view();

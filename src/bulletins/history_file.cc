@@ -193,11 +193,12 @@ HistoryRow ReadHistoryRow(const std::vector<std::string_view>& fields, std::size
 bool ReadPlainRow(std::string_view bytes, std::size_t& at, bool keyed, HistoryRow& read) {
   const char* next = bytes.data() + at;
   const char* const end = bytes.data() + bytes.size();
-  const auto field = [&](std::string_view& text) {
+  // A field that ends with `after`: a comma, or the row's line end.
+  const auto field = [&](std::string_view& text, char after = ',') {
     const char* const from = next;
     while (next < end && *next != ',' && *next != '"' && *next != '\n') ++next;
     text = {from, static_cast<std::size_t>(next - from)};
-    return next < end && *next++ == ',';
+    return next < end && *next++ == after;
   };
   // Up to 15 digits, which no count overflows and every count within bounds fits; a longer one
   // is read with its range checked.
@@ -209,16 +210,9 @@ bool ReadPlainRow(std::string_view bytes, std::size_t& at, bool keyed, HistoryRo
     }
     return next != from && next < end && *next++ == after;
   };
-  // A field that ends with `after`: a comma, or the row's line end.
-  const auto ended = [&](std::string_view& text, char after) {
-    const char* const from = next;
-    while (next < end && *next != ',' && *next != '"' && *next != '\n') ++next;
-    text = {from, static_cast<std::size_t>(next - from)};
-    return next < end && *next++ == after;
-  };
   const auto key = [&](std::optional<RecordKey>& value) {
     std::string_view text;
-    if (!ended(text, ',')) return false;
+    if (!field(text)) return false;
     RecordKey read_key = 0;
     if (text.empty()) {
       value.reset();
@@ -231,7 +225,7 @@ bool ReadPlainRow(std::string_view bytes, std::size_t& at, bool keyed, HistoryRo
   };
   const auto time = [&](std::string& value, char after) {
     std::string_view text;
-    if (!ended(text, after) || ClockTime(text) != text) return false;
+    if (!field(text, after) || ClockTime(text) != text) return false;
     value = text;
     return true;
   };

@@ -12,8 +12,9 @@ namespace quorlen {
 // The history file of --history: CSV as RFC 4180 has it, with line feeds for line ends, so that a
 // spreadsheet opens it and a script reads it. A header row names the columns: "date", "source"
 // (the log the row came from, RowSource), "calls", each counter by its stable name (the JSON
-// file's), "hour_00" to "hour_23", and "first_record" and "last_record" (the keys of the row's
-// first and last records, HistoryRow). Then a row for each stretch of each log, in order.
+// file's), "hour_00" to "hour_23", "first_record" and "last_record" (the keys of the row's first
+// and last records, HistoryRow), and "first_time" and "last_time" (theirs). Then a row for each
+// stretch of each log, in order.
 std::vector<std::string> HistoryColumns();
 // The whole file, each line ended by its line feed.
 std::string HistoryFileBytes(const History& history);
