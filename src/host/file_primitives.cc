@@ -13,6 +13,10 @@ void RaiseLockHeldTooLong(const std::string& lock, const std::string& directory,
              "run quorlen again once that run has ended");
 }
 
+void RaiseLookFailed(const std::string& path) {
+  RaiseError(kDeviceIoError, path, "it is there, but looking at it failed", "run quorlen again");
+}
+
 void RaiseFileAppeared(const std::string& path) {
   RaiseError(kFileAlreadyExists, path,
              "it was not there when the run looked, and a file stands there now",

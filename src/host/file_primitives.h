@@ -79,6 +79,9 @@ class DirectoryLock {
 // could put its own there.
 [[noreturn]] void RaiseFileAppeared(const std::string& path);
 
+// The error of a file that is there, where looking at it failed: never taken for one not there.
+[[noreturn]] void RaiseLookFailed(const std::string& path);
+
 // The error of a lock of `directory`, the file `lock`, that another has held for all of
 // `patience`.
 [[noreturn]] void RaiseLockHeldTooLong(const std::string& lock, const std::string& directory,

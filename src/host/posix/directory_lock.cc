@@ -41,7 +41,7 @@ bool StillNamedBy(int fd, const HeldDirectory& directory, const std::string& pat
     if (errno == ENOENT) return false;
     RaisePathError(path, true);
   }
-  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+  return SameFile(open_file, named);
 }
 
 // Whether the lock just taken is still of the file its name names. One this run made and cannot

@@ -87,7 +87,13 @@ int OpenComponent(const HeldDirectory& in, const std::string& name, const std::s
       return -1;
     }
   }
-  RaiseError(kDeviceIoError, shown, "it is there, but looking at it failed", "run quorlen again");
+  RaiseLookFailed(shown);
+}
+
+// A directory that is not the one the run looked at before.
+[[noreturn]] void RaiseChangedMeanwhile(const std::string& path) {
+  RaiseError(kPathFileAccessError, path, "it was changed while the run looked at it",
+             "run quorlen again");
 }
 
 }  // namespace
@@ -125,10 +131,7 @@ Walked HeldDirectories::Walk(const std::string& path, bool guarded) {
       return Ended(at, {at, name, here, false, {}});
     }
     struct stat st;
-    if (Retrying([&] { return fstat(fd.get(), &st); }) != 0) {
-      RaiseError(kDeviceIoError, path, "it is there, but looking at it failed",
-                 "run quorlen again");
-    }
+    if (Retrying([&] { return fstat(fd.get(), &st); }) != 0) RaiseLookFailed(path);
     if (S_ISLNK(st.st_mode)) {
       if (guarded) RefusePlanted(*at, st, here, "followed", path);
       if (++links > kMaxLinks) RaiseHostError(kPathNotFound, path, ELOOP);
@@ -153,8 +156,7 @@ Walked HeldDirectories::Walk(const std::string& path, bool guarded) {
       walked = here;
     }
     const auto held = held_.find(walked.empty() ? "." : walked);
-    at = held != held_.end() && held->second->st.st_dev == st.st_dev &&
-                 held->second->st.st_ino == st.st_ino
+    at = held != held_.end() && SameFile(held->second->st, st)
              ? held->second
              : Holding(fd.Release(), st, walked.empty() ? "." : walked, at.get());
   }
@@ -166,11 +168,8 @@ Walked HeldDirectories::Walk(const std::string& path, bool guarded) {
 // and one that another walk finds changed meanwhile is refused.
 Walked HeldDirectories::Ended(const std::shared_ptr<const HeldDirectory>& at, Walked walked) {
   const auto [held, fresh] = held_.emplace(DirectoryOf(walked.path), at);
-  if (!fresh &&
-      (held->second->st.st_dev != at->st.st_dev || held->second->st.st_ino != at->st.st_ino)) {
-    RaiseError(kPathFileAccessError, DirectoryOf(walked.path),
-               "it was changed while the run looked at it", "run quorlen again");
-  }
+  if (!fresh && !SameFile(held->second->st, at->st))
+    RaiseChangedMeanwhile(DirectoryOf(walked.path));
   walked.directory = held->second;
   return walked;
 }
@@ -194,10 +193,7 @@ std::shared_ptr<const HeldDirectory> HeldDirectories::Hold(const std::string& pa
       if (fd.get() < 0) RaisePathError(path, true);
       struct stat st;
       if (Retrying([&] { return fstat(fd.get(), &st); }) != 0) RaisePathError(path, true);
-      if (st.st_dev != walked.st.st_dev || st.st_ino != walked.st.st_ino) {
-        RaiseError(kPathFileAccessError, path, "it was changed while the run looked at it",
-                   "run quorlen again");
-      }
+      if (!SameFile(st, walked.st)) RaiseChangedMeanwhile(path);
       directory = Holding(fd.Release(), st, path, walked.directory.get());
     }
   }

@@ -30,6 +30,11 @@ struct HeldDirectory {
   std::string OpenPath() const;
 };
 
+// Whether two looks found one file: the same number on the same device.
+inline bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Where a path leads.
 struct Walked {
   std::shared_ptr<const HeldDirectory> directory;  // that holds the last component

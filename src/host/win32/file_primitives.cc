@@ -359,8 +359,7 @@ class Win32FilePrimitives : public FilePrimitives {
     if (error == ERROR_FILE_NOT_FOUND && LookingHandle(path).open()) {
       attributes = GetFileAttributesW(wide.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES) {
-        RaiseError(kDeviceIoError, path, "it is there, but looking at it failed",
-                   "run quorlen again");
+        RaiseLookFailed(path);
       }
     }
     if (attributes == INVALID_FILE_ATTRIBUTES) {
