@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/ascii.h"
 #include "base/run_error.h"
@@ -353,13 +354,14 @@ class PosixFilePrimitives : public FilePrimitives {
       const int fd =
           Retrying([&] { return openat(held->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
       if (fd < 0) return;
-      DIR* const listing = fdopendir(fd);
+      // Closed however the sweep ends, memory running out in it too.
+      const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(fd), closedir);
       if (listing == nullptr) {
         close(fd);
         return;
       }
       std::vector<std::string> names;
-      while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
+      while (const dirent* entry = readdir(listing.get())) names.emplace_back(entry->d_name);
       for (const std::string& name : names) {
         if (!IsTemporaryName(name, prefix)) continue;
         struct stat st;
@@ -371,7 +373,6 @@ class PosixFilePrimitives : public FilePrimitives {
           Retrying([&] { return unlinkat(fd, name.c_str(), 0); });
         }
       }
-      closedir(listing);
     } catch (...) {
     }
   }
