@@ -27,7 +27,7 @@ struct Output {
 // The two bulletins that quorlen.cfg names, then the web outputs and the history the options ask
 // for.
 std::vector<Output> OutputsOf(const Configuration& configuration, const Options& options);
-// Whether the bulletins are among the outputs: they are, but on a night whose log cannot make them.
+// Whether the output is one of the two bulletins that quorlen.cfg names.
 inline bool IsBulletin(OutputKind kind) {
   return kind == OutputKind::kMonoBulletin || kind == OutputKind::kAnsiBulletin;
 }
