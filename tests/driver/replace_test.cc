@@ -622,8 +622,7 @@ TEST_F(Replace, DirectoryThatRefusesNewFilesIsNamed) {
 bool AsUser(uid_t user, const std::function<bool()>& step) {
   const pid_t child = fork();
   if (child == 0) {
-    const gid_t groups[] = {static_cast<gid_t>(user)};
-    if (setgroups(1, groups) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
+    if (!testing::BecomeUser(user, user)) _exit(126);
     _exit(step() ? 0 : 1);
   }
   int status = 0;
@@ -755,7 +754,7 @@ TEST_F(Replace, ReaderOfTheFolderCannotHoldItsLock) {
   const std::string directory = dir_.path();
   const pid_t reader = fork();
   if (reader == 0) {
-    if (setgid(41001) != 0 || setuid(41001) != 0) _exit(126);
+    if (!testing::BecomeUser(41001, 41001)) _exit(126);
     const int folder = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
     const int lock = open((directory + "/.quorlen-lock").c_str(), O_RDONLY);
     if (folder < 0 || flock(folder, LOCK_EX) != 0 || lock >= 0) _exit(1);

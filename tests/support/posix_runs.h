@@ -46,6 +46,13 @@ inline std::string WhyNoOtherUser(const std::filesystem::path& directory) {
   return {};
 }
 
+// Makes this process another user's: its own group numbered as the user, and a member of `group`
+// besides (and of no other); false where it cannot.
+inline bool BecomeUser(uid_t user, gid_t group) {
+  const gid_t groups[] = {group};
+  return setgroups(1, groups) == 0 && setgid(user) == 0 && setuid(user) == 0;
+}
+
 // The run as another user, in a group too. That user reaches `directory`, but perhaps not the tree
 // the binary was built in: it runs a copy in the folder bin there.
 inline RunSetting AsOtherUser(const std::filesystem::path& directory, uid_t user, gid_t group) {
@@ -56,8 +63,7 @@ inline RunSetting AsOtherUser(const std::filesystem::path& directory, uid_t user
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(other.binary, std::filesystem::perms(0755));
   other.in_child = [user, group] {
-    const gid_t groups[] = {group};
-    if (setgroups(1, groups) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
+    if (!BecomeUser(user, group)) _exit(126);
   };
   return other;
 }
