@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <string_view>
+#include <vector>
 
 #include "base/run_error.h"
 
@@ -24,8 +25,9 @@ constexpr std::string_view kUsageOptions =
     "                 this log are added to those of the logs read before, each log once\n";
 #if defined(_WIN32)
 constexpr std::string_view kUsageEnd =
-    "  /?, --help     show this help and exit\n"
+    "  /?, -?, --help show this help and exit\n"
     "  -V, --version  show the version and exit\n"
+    "  /Q, /V         the same as -q and -V, in either case\n"
     "  --             end the options: what follows is the caller log's path\n"
     "\n"
     "Exit status (ERRORLEVEL): 0 when both bulletins were written, and for /? and --version;\n"
@@ -49,13 +51,112 @@ constexpr std::string_view kUsageEnd =
 constexpr std::string_view kHelpHint = "try `quorlen --help`";
 #endif
 
-// Windows programs answer /? with their help.
-bool AsksForHelp(std::string_view word) {
-#if defined(_WIN32)
-  if (word == "/?") return true;
-#endif
-  return word == "--help" || word == "-h";
+// What an option does once it is read.
+enum class OptionKind { kHelp, kVersion, kQuiet, kHtml, kJson, kHistory };
+
+struct OptionName {
+  std::string_view long_name;  // after "--"; any unambiguous beginning of it will do
+  char short_name;             // after "-", alone or with other short ones; 0 for none
+  OptionKind kind;
+};
+
+constexpr OptionName kOptionNames[] = {
+    {"help", 'h', OptionKind::kHelp},   {"version", 'V', OptionKind::kVersion},
+    {"quiet", 'q', OptionKind::kQuiet}, {"html", 0, OptionKind::kHtml},
+    {"json", 0, OptionKind::kJson},     {"history", 0, OptionKind::kHistory},
+};
+
+bool TakesPath(OptionKind kind) {
+  return kind == OptionKind::kHtml || kind == OptionKind::kJson || kind == OptionKind::kHistory;
 }
+
+// One option as a word of the command line names it, or why the word names none.
+struct NamedOption {
+  std::optional<OptionKind> kind;
+  std::string refusal;  // where kind is empty; empty too where the word is no option at all
+};
+
+// A long option by its whole name or, as getopt_long takes it, by a beginning that only one
+// name has.
+NamedOption LongOption(std::string_view name) {
+  const OptionName* begun = nullptr;
+  std::string begun_names;
+  int beginnings = 0;
+  for (const OptionName& option : kOptionNames) {
+    if (option.long_name == name) return {option.kind, {}};
+    if (name.empty() || !option.long_name.starts_with(name)) continue;
+    begun = &option;
+    begun_names += (beginnings++ == 0 ? "--" : ", --") + std::string(option.long_name);
+  }
+  if (beginnings == 1) return {begun->kind, {}};
+  if (beginnings == 0) return {std::nullopt, "no such option"};
+  return {std::nullopt, "it may be any of " + begun_names};
+}
+
+std::optional<OptionKind> ShortOption(char letter) {
+  for (const OptionName& option : kOptionNames) {
+    if (option.short_name != 0 && option.short_name == letter) return option.kind;
+  }
+  return std::nullopt;
+}
+
+// Windows programs take /? for their help, and /Q and /V in either case as the short options.
+std::optional<OptionKind> WindowsOption(std::string_view word) {
+#if defined(_WIN32)
+  if (word == "/?" || word == "-?") return OptionKind::kHelp;
+  if (word == "/Q" || word == "/q") return OptionKind::kQuiet;
+  if (word == "/V" || word == "/v") return OptionKind::kVersion;
+#else
+  (void)word;
+#endif
+  return std::nullopt;
+}
+
+// The options one word names, in order: one long option, or one or more short ones together as
+// in -qV. A word that is no option ("-" alone, a path) names none and refuses nothing.
+struct WordOptions {
+  std::vector<OptionKind> kinds;
+  std::string_view path;  // after "=" in a long option's word, when given there
+  bool path_given = false;
+  std::string refusal;
+};
+
+WordOptions OptionsOfWord(std::string_view word) {
+  WordOptions named;
+  if (const std::optional<OptionKind> windows = WindowsOption(word)) {
+    named.kinds.push_back(*windows);
+  } else if (word.starts_with("--")) {
+    const std::size_t equals = word.find('=');
+    const NamedOption option = LongOption(word.substr(2, equals - 2));
+    if (!option.kind) {
+      named.refusal = option.refusal;
+      return named;
+    }
+    if (equals != std::string_view::npos) {
+      if (!TakesPath(*option.kind)) {
+        named.refusal = "the option takes no value";
+        return named;
+      }
+      named.path = word.substr(equals + 1);
+      named.path_given = true;
+    }
+    named.kinds.push_back(*option.kind);
+  } else if (word.size() > 1 && word.front() == '-') {
+    for (const char letter : word.substr(1)) {
+      const std::optional<OptionKind> kind = ShortOption(letter);
+      if (!kind) {
+        named.refusal = word.size() == 2 ? std::string("no such option")
+                                         : "-" + std::string(1, letter) + " is no option";
+        named.kinds.clear();
+        return named;
+      }
+      named.kinds.push_back(*kind);
+    }
+  }
+  return named;
+}
+
+bool IsOption(std::string_view word) { return word == "--" || !OptionsOfWord(word).kinds.empty(); }
 
 // The answer on standard output; an output that takes it not is a full disk.
 int Answer(Host& host, std::string_view text) {
@@ -65,21 +166,6 @@ int Answer(Host& host, std::string_view text) {
   return kDiskFull;
 }
 
-// Where the path of an option that names a file goes; nullptr for any other word.
-std::string* FileOption(std::string_view word, Options& options) {
-  const std::string_view name = word.substr(0, word.find('='));
-  if (name == "--html") return &options.html_path;
-  if (name == "--json") return &options.json_path;
-  if (name == "--history") return &options.history_path;
-  return nullptr;
-}
-
-bool IsOption(std::string_view word) {
-  Options ignored;
-  return word == "--" || AsksForHelp(word) || word == "--version" || word == "-V" ||
-         word == "--quiet" || word == "-q" || FileOption(word, ignored) != nullptr;
-}
-
 // A command line that cannot be run is told in one line, with the way to the usage.
 int Refuse(Host& host, RunError error) {
   error.set_hint(std::string(kHelpHint));
@@ -87,13 +173,29 @@ int Refuse(Host& host, RunError error) {
   return kBadFileNameOrNumber;
 }
 
+std::string* PathOf(OptionKind kind, Options& options) {
+  if (kind == OptionKind::kHtml) return &options.html_path;
+  if (kind == OptionKind::kJson) return &options.json_path;
+  return &options.history_path;
+}
+
 }  // namespace
 
-std::optional<std::string> OptionAfterTheLog(const std::vector<std::string>& log_words) {
+std::string HintForALogNotFound(const std::vector<std::string>& log_words) {
   for (std::size_t word = 1; word < log_words.size(); ++word) {
-    if (IsOption(log_words[word])) return log_words[word];
+    if (IsOption(log_words[word])) {
+      return "options go before the caller log, and \"" + log_words[word] + "\" came after it";
+    }
   }
-  return std::nullopt;
+#if defined(_WIN32)
+  // A /X that is no option is taken for a path, as a file at the drive's root would be.
+  const std::string& first = log_words.front();
+  if (log_words.size() == 1 && first.size() >= 2 && first.front() == '/' &&
+      first.find_first_of("/\\", 1) == std::string::npos) {
+    return "\"" + first + "\" is no option; quorlen /? lists them";
+  }
+#endif
+  return {};
 }
 
 std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& host,
@@ -105,31 +207,34 @@ std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& 
       first_log_word = i + 1;
       break;
     }
-    if (AsksForHelp(word)) return Answer(host, std::string(kUsageOptions) + std::string(kUsageEnd));
-    if (word == "--version" || word == "-V") return Answer(host, "quorlen " QUORLEN_VERSION "\n");
-    if (word == "--quiet" || word == "-q") {
-      options.quiet = true;
-      continue;
+    const WordOptions named = OptionsOfWord(word);
+    if (!named.refusal.empty()) {
+      return Refuse(host, RunError(kBadFileNameOrNumber, word, named.refusal));
     }
-    if (std::string* path = FileOption(word, options)) {
-      // The path follows the option, in the same word after "=" or as the next one.
-      const std::size_t equals = word.find('=');
-      if (equals != std::string::npos) {
-        *path = word.substr(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        *path = arguments[++i];
+    if (named.kinds.empty()) {
+      first_log_word = i;
+      break;
+    }
+    for (const OptionKind kind : named.kinds) {
+      if (kind == OptionKind::kHelp) {
+        return Answer(host, std::string(kUsageOptions) + std::string(kUsageEnd));
       }
-      if (path->empty()) {
+      if (kind == OptionKind::kVersion) return Answer(host, "quorlen " QUORLEN_VERSION "\n");
+      if (kind == OptionKind::kQuiet) {
+        options.quiet = true;
+        continue;
+      }
+      // The path follows the option, in the same word after "=" or as the next one.
+      std::string& path = *PathOf(kind, options);
+      if (named.path_given) {
+        path = named.path;
+      } else if (i + 1 < arguments.size()) {
+        path = arguments[++i];
+      }
+      if (path.empty()) {
         return Refuse(host, RunError(kBadFileNameOrNumber, word, "a file's path must follow"));
       }
-      continue;
     }
-    // A lone "-" is a path, as it always was.
-    if (word.size() > 1 && word.front() == '-') {
-      return Refuse(host, RunError(kBadFileNameOrNumber, word, "no such option"));
-    }
-    first_log_word = i;
-    break;
   }
   options.log_words.assign(arguments.begin() + static_cast<std::ptrdiff_t>(first_log_word),
                            arguments.end());

@@ -19,15 +19,15 @@ struct Options {
 };
 
 // Reads the options. --help and --version are answered here, and an argument that looks like an
-// option but is none, or a missing caller log, is refused with the usage; the exit status of such
+// option but is none, or a missing caller log, is refused in one line; the exit status of such
 // an answer is returned, and nothing when the run goes ahead. "--" ends the options.
 std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& host,
                                Options& options);
 
-// The first word of the caller log's path, after its first, that is an option: the path is all
-// the words after the options, as DOS's command tail is, and an option typed after the log is part
-// of it. The log's diagnostic then says where options go.
-std::optional<std::string> OptionAfterTheLog(const std::vector<std::string>& log_words);
+// What to tell with a caller log that is not found, where its words show that an option was
+// meant, or nothing. The path is all the words after the options, as DOS's command tail is, so an
+// option typed after the log is part of it, and on Windows a /X that is no option is a path.
+std::string HintForALogNotFound(const std::vector<std::string>& log_words);
 
 }  // namespace quorlen
 

@@ -181,9 +181,9 @@ NamedFile OpenCallerLog(FileChannels& files, const std::vector<std::string>& wor
       files.OpenForReading(log.path, kChannel, log.label);
     });
   } catch (RunError& error) {
-    const std::optional<std::string> option = OptionAfterTheLog(words);
-    if (option && (error.number() == kFileNotFound || error.number() == kPathNotFound)) {
-      error.set_hint("options go before the caller log, and \"" + *option + "\" came after it");
+    const std::string hint = HintForALogNotFound(words);
+    if (!hint.empty() && (error.number() == kFileNotFound || error.number() == kPathNotFound)) {
+      error.set_hint(hint);
     }
     throw;
   }

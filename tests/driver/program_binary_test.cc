@@ -64,84 +64,101 @@ TEST_F(ProgramRun, FailuresEndWithTheirNumberAndOneLine) {
     std::string out;
     std::string err;
   } cases[] = {
-      {"no configuration",
-       "",
-       {"caller.log"},
-       53,
-       "",
-       "quorlen: File not found (error 53): quorlen.cfg: " + testing::Reasons().missing_file +
-           "; run quorlen in the directory that holds quorlen.cfg\n"},
-      {"short configuration",
-       "Example\r\nBULL.TXT\r\n",
-       {"caller.log"},
-       62,
-       "",
-       "quorlen: Input past end of file (error 62): quorlen.cfg: it must hold four lines "
-       "(title, MONO path, ANSI path, node count)\n"},
-      {"node count out of range",
-       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n40000\r\n",
-       {"caller.log"},
-       6,
-       "",
-       "quorlen: Overflow (error 6): quorlen.cfg: the node count on line 4 lies outside -32768 to "
-       "32767\n"},
-      {"empty argument",
-       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
-       {"  "},
-       52,
-       kBanner,
-       "quorlen: Bad file name or number (error 52): no caller log named (caller log)\n"},
-      {"missing log",
-       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
-       {"nolog.txt"},
-       53,
-       kBanner,
-       "quorlen: File not found (error 53): nolog.txt (caller log): " +
-           testing::Reasons().missing_file + "\n"},
-      {"missing directory of the log",
-       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
-       {"nodir/caller.log"},
-       76,
-       kBanner,
-       "quorlen: Path not found (error 76): nodir/caller.log (caller log): " +
-           testing::Reasons().missing_directory + "; check the path\n"},
-      // The log's path is every word after the options, as DOS's command tail is.
-      {"an option after the log",
-       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
-       {"caller.log", "-q"},
-       53,
-       kBanner,
-       "quorlen: File not found (error 53): caller.log -q (caller log): " +
-           testing::Reasons().missing_file +
-           "; options go before the caller log, and \"-q\" came after it\n"},
-      {"missing directory of a path on the command line",
-       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
-       {"-q", "--html", "nodir/p.html", "caller.log"},
-       76,
-       "",
-       "quorlen: Path not found (error 76): nodir/p.html (HTML page, --html): " +
-           testing::Reasons().missing_directory +
-           "; create the directory or give --html another path\n"},
-      {"log is a directory",
-       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
-       {"logs"},
-       75,
-       kBanner,
-       "quorlen: Path/File access error (error 75): logs (caller log): " +
-           testing::Reasons().directory_opened + "\n"},
-      {"log path refused",
-       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
-       {"a*b"},
-       64,
-       kBanner,
-       "quorlen: Bad file name (error 64): a*b (caller log)\n"},
-      // A path that would set the sysop's window title is shown escaped.
-      {"log path with control bytes",
-       "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
-       {"\x1b]0;T\x07"},
-       64,
-       kBanner,
-       "quorlen: Bad file name (error 64): \\x1b]0;T\\x07 (caller log)\n"},
+    {"no configuration",
+     "",
+     {"caller.log"},
+     53,
+     "",
+     "quorlen: File not found (error 53): quorlen.cfg: " + testing::Reasons().missing_file +
+         "; run quorlen in the directory that holds quorlen.cfg\n"},
+    {"short configuration",
+     "Example\r\nBULL.TXT\r\n",
+     {"caller.log"},
+     62,
+     "",
+     "quorlen: Input past end of file (error 62): quorlen.cfg: it must hold four lines "
+     "(title, MONO path, ANSI path, node count)\n"},
+    {"node count out of range",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n40000\r\n",
+     {"caller.log"},
+     6,
+     "",
+     "quorlen: Overflow (error 6): quorlen.cfg: the node count on line 4 lies outside -32768 to "
+     "32767\n"},
+    {"empty argument",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"  "},
+     52,
+     kBanner,
+     "quorlen: Bad file name or number (error 52): no caller log named (caller log)\n"},
+    {"missing log",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"nolog.txt"},
+     53,
+     kBanner,
+     "quorlen: File not found (error 53): nolog.txt (caller log): " +
+         testing::Reasons().missing_file + "\n"},
+    {"missing directory of the log",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"nodir/caller.log"},
+     76,
+     kBanner,
+     "quorlen: Path not found (error 76): nodir/caller.log (caller log): " +
+         testing::Reasons().missing_directory + "; check the path\n"},
+    // The log's path is every word after the options, as DOS's command tail is.
+    {"an option after the log",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"caller.log", "-q"},
+     53,
+     kBanner,
+     "quorlen: File not found (error 53): caller.log -q (caller log): " +
+         testing::Reasons().missing_file +
+         "; options go before the caller log, and \"-q\" came after it\n"},
+    {"missing directory of a path on the command line",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"-q", "--html", "nodir/p.html", "caller.log"},
+     76,
+     "",
+     "quorlen: Path not found (error 76): nodir/p.html (HTML page, --html): " +
+         testing::Reasons().missing_directory +
+         "; create the directory or give --html another path\n"},
+    {"log is a directory",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"logs"},
+     75,
+     kBanner,
+     "quorlen: Path/File access error (error 75): logs (caller log): " +
+         testing::Reasons().directory_opened + "\n"},
+    {"log path refused",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"a*b"},
+     64,
+     kBanner,
+     "quorlen: Bad file name (error 64): a*b (caller log)\n"},
+#if defined(_WIN32)
+    // Windows users type /X for options: one that is none is a path, and said to be no option.
+    {"a slash word that is no option",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"/H"},
+     53,
+     kBanner,
+     "quorlen: File not found (error 53): /H (caller log): " + testing::Reasons().missing_file +
+         "; \"/H\" is no option; quorlen /? lists them\n"},
+    {"a slash option before the log",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"/Q", "nolog.txt"},
+     53,
+     "",
+     "quorlen: File not found (error 53): nolog.txt (caller log): " +
+         testing::Reasons().missing_file + "\n"},
+#endif
+    // A path that would set the sysop's window title is shown escaped.
+    {"log path with control bytes",
+     "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n",
+     {"\x1b]0;T\x07"},
+     64,
+     kBanner,
+     "quorlen: Bad file name (error 64): \\x1b]0;T\\x07 (caller log)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,6 +296,22 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
       {{"--html"}, 52, "", refused + "--html: a file's path must follow" + help},
       {{"--json=", "caller.log"}, 52, "", refused + "--json=: a file's path must follow" + help},
       {{"--html", "p.html"}, 52, "", refused + "no caller log named" + help},
+      // As getopt_long reads them: a long option by any beginning only it has, short ones
+      // together in one word.
+      {{"--vers"}, 0, "quorlen 2.1\n", ""},
+      {{"-qV"}, 0, "quorlen 2.1\n", ""},
+      {{"-qh"}, 0, usage, ""},
+      {{"--qui", "--hist", "h.csv", "--js=j.json"}, 52, "", refused + "no caller log named" + help},
+      {{"--hist"}, 52, "", refused + "--hist: a file's path must follow" + help},
+      {{"--h", "caller.log"},
+       52,
+       "",
+       refused + "--h: it may be any of --help, --html, --history" + help},
+      {{"-qx", "caller.log"}, 52, "", refused + "-qx: -x is no option" + help},
+      {{"--quiet=yes", "caller.log"},
+       52,
+       "",
+       refused + "--quiet=yes: the option takes no value" + help},
       // After "--" every word is the log's path: here a log named --help, and no quorlen.cfg.
       {{"--", "--help"}, 53, "", "quorlen: File not found (error 53): quorlen.cfg"},
   };
@@ -296,7 +329,9 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
   }
 #if defined(_WIN32)
   // Windows' own way to ask, and its own documents and statuses.
-  EXPECT_EQ(Run({"/?"}).out, Run({"--help"}).out);
+  for (const char* help_word : {"/?", "-?"}) EXPECT_EQ(Run({help_word}).out, Run({"--help"}).out);
+  for (const char* version_word : {"/V", "/v"}) EXPECT_EQ(Run({version_word}).out, "quorlen 2.1\n");
+  EXPECT_EQ(Run({"/q"}).err, refused + "no caller log named" + help);
   EXPECT_NE(Run({"--help"}).out.find("More in README.TXT."), std::string::npos);
   EXPECT_NE(Run({"--help"}).out.find("0xC000013A"), std::string::npos);
 #else
