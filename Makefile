@@ -5,6 +5,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_SECONDS ?= 60
 
+# The packages' files carry the last commit's time, so that one commit packaged twice, in any
+# folder and at any hour, gives the same bytes; a time set in the environment is kept. Only
+# cpack is given it: the program's JSON takes its time from the same variable.
+PACKAGE_TIME = SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2> /dev/null || date +%s)}
+
 .PHONY: build test unit sanitize demo bench fuzz package install format clean aarch64 armhf windows \
         x86-64-v3
 
@@ -52,10 +57,13 @@ fuzz:
 	tools/run-fuzzers $(FUZZ_SECONDS)
 
 package: build
-	cd build/release && cpack -G DEB
+	cd build/release && $(PACKAGE_TIME) cpack -G DEB
 
+# The service runs the program where this install puts it.
 install: build
 	cmake --install build/release --prefix "$(PREFIX)"
+	sed -i 's|^ExecStart=/usr/bin/quorlen |ExecStart=$(PREFIX)/bin/quorlen |' \
+	  "$(DESTDIR)$(PREFIX)/lib/systemd/system/quorlen.service"
 
 # The Raspberry Pi and Windows builds, each tested through its emulator and packaged in its folder:
 # build/aarch64/quorlen_2.1_arm64.deb, build/armhf/quorlen_2.1_armhf.deb,
@@ -70,7 +78,7 @@ aarch64 armhf windows:
 	cmake --preset $@
 	cmake --build --preset $@ -j $(JOBS)
 	ctest --preset $@ -j $(JOBS) $(EMULATED_RETRY_$@)
-	cd build/$@ && cpack
+	cd build/$@ && $(PACKAGE_TIME) cpack
 
 # Every processor feature of an AVX2 machine at compile time, so that no branch goes untried.
 x86-64-v3:

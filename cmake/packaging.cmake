@@ -9,20 +9,24 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/quorlen.1 CONTENT "${manual_pag
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/quorlen.1.in)
 find_program(GZIP gzip REQUIRED)
 # Compressed as Debian's policy asks: the most, and without a time stamp.
-foreach(page quorlen.1 changelog)
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/quorlen.1)
-  if(page STREQUAL "changelog")
-    set(source ${CMAKE_CURRENT_SOURCE_DIR}/docs/debian/changelog)
-  endif()
+set(source_of_quorlen.1 ${CMAKE_CURRENT_BINARY_DIR}/quorlen.1)
+set(source_of_changelog ${CMAKE_CURRENT_SOURCE_DIR}/docs/debian/changelog)
+set(source_of_README.md ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+foreach(page quorlen.1 changelog README.md)
+  set(source ${source_of_${page}})
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz
                      COMMAND ${GZIP} -9nc ${source} > ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz
                      DEPENDS ${source} VERBATIM)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/quorlen.1.gz
-                                              ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+                                              ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+                                              ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz)
 set(CPACK_PACKAGE_NAME quorlen)
 set(CPACK_PACKAGE_VENDOR "Quorlen developers")
-set(CPACK_PACKAGE_CONTACT "Quorlen developers <quorlen@example.org>")
+# Whoever builds packages to pass on names themselves here, as a distribution's maintainer does.
+set(QUORLEN_MAINTAINER "Quorlen developers <quorlen@example.org>"
+    CACHE STRING "The maintainer that the Debian package names, as Name <address>")
+set(CPACK_PACKAGE_CONTACT "${QUORLEN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "statistics bulletins (MONO and ANSI) from a BBS caller log")
 set(CPACK_PACKAGE_DESCRIPTION "Quorlen reads the caller log of a bulletin-board system once and writes two
 statistics bulletins that the board shows its callers: a plain code-page-437
@@ -52,9 +56,15 @@ else()
   install(TARGETS quorlen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quorlen.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES docs/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+                ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlen)
   install(FILES examples/quorlen.cfg examples/CALLER.LOG examples/quorlen.logrotate
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlen/examples)
+  # The nightly service and its timer, which nothing enables: the sysop fills in the board's user
+  # and folders first. Their program is /usr/bin/quorlen, the package's; make install puts in its
+  # own prefix.
+  install(FILES docs/systemd/quorlen.service docs/systemd/quorlen.timer
+          DESTINATION lib/systemd/system)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -500,6 +500,25 @@ TEST_F(ProgramRun, ReadOnlyTargetKeepsTheOldBulletin) {
   EXPECT_EQ(listing, "BULL.TXT");
 }
 
+#else
+// A bulletin with its read-only attribute set says so, and how to clear it, not that its folder
+// must allow new files.
+TEST_F(ProgramRun, ReadOnlyTargetKeepsTheOldBulletin) {
+  Configure();
+  OldBulletins();
+  SetFileAttributesW(std::filesystem::path(dir_ / "BULL.TXT").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFile(dir_ / "caller.log", kLog);
+  const auto run = Run({"caller.log"});
+  SetFileAttributesW(std::filesystem::path(dir_ / "BULL.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(run.status, 75);
+  EXPECT_TRUE(run.err.starts_with(
+      "quorlen: Path/File access error (error 75): BULL.TXT (MONO bulletin, quorlen.cfg line 2): "))
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with(
+      "; it is read-only: clear its read-only attribute (attrib -r) to let quorlen replace it\n"))
+      << run.err;
+  ExpectOldBulletins();
+}
 #endif  // !defined(_WIN32)
 
 // quorlen.cfg naming one file twice, by two spellings: it is written twice, and the ANSI
