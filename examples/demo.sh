@@ -19,4 +19,12 @@ printf '\n== build/demo/BULLSTAT.ANS: the ANSI bulletin, as an ANSI terminal sho
 iconv -f CP437 -t UTF-8 BULLSTAT.ANS |
   sed -e $'s/\x1b@CLS@//; s/\x1b\\[2J//; s/\x1b\\[[0-9]*H//g; s/@PAUSE@//'
 printf '\033[0m\n== build/demo/stats.html and stats.json: the web page and the figures ==\n'
+page=$PWD/stats.html
+echo "The web page, to open in a browser: file://$page"
+if command -v xdg-open > /dev/null 2>&1 && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "(or: xdg-open $page)"
+fi
+echo "The figures as JSON, $(wc -c < stats.json) bytes, in $PWD/stats.json; their first lines:"
+head -n 8 stats.json
+echo "  ..."
 exit "$status"
