@@ -3,6 +3,7 @@
 // ScanLogLine), every counter, hour, date and line count alike; also where a thread runs out of
 // memory midway. Read in parts, a log that grows shorter meanwhile must end the scan with an
 // error, unless a byte 26 ended its data before. The days add up to the whole log.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "analysis/history.h"
 #include "base/run_error.h"
 #include "support/scan_results.h"
 
@@ -58,13 +60,8 @@ bool DaysAddUp(const testing::ScanResult& result) {
 }
 
 testing::ScanResult ScanParts(ReadLog& read, int threads) {
-  testing::ScanResult result;
-  RecordingProgress progress(true);
-  ScanInParts(static_cast<std::int64_t>(read.log.size()), threads, std::ref(read), result.stats,
-              progress, FastestKernel(), {}, &result.days);
-  progress.Close();
-  result.events = progress.events;
-  return result;
+  return testing::ScannedInParts(static_cast<std::int64_t>(read.log.size()), threads,
+                                 std::ref(read));
 }
 
 }  // namespace
@@ -92,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Shorter than it was, from where the input chooses.
   if (chosen_at < size) {
     ReadLog shortened{log, chosen_at, size};
-    const bool ended_before = log.find('\x1a') < chosen_at;
+    // The log's first bytes, which know it again, are read whole before its parts.
+    const bool ended_before = log.find('\x1a') < chosen_at &&
+                              chosen_at >= std::min<std::size_t>(size, LogMark::kMarkedBytes);
     try {
       if (!(ScanParts(shortened, parts) == expected) || !ended_before) std::abort();
     } catch (const RunError& error) {

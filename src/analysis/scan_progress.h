@@ -13,6 +13,8 @@ class ScanProgress {
   virtual void ShowStartDate(const std::string& start_date) = 0;
   // Shows the date being read, for `lines` lines in a row.
   virtual void ShowReadingDate(const std::string& end_date, std::uint64_t lines) = 0;
+  // Brings what is shown up to date, between the scan's reads; nothing where nothing waits.
+  virtual void Refresh() {}
 };
 
 }  // namespace quorlen

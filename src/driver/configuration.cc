@@ -28,7 +28,7 @@ std::string ReadSysopName(FileChannels& files, int channel) {
 Configuration ReadConfiguration(FileChannels& files, int channel) {
   Configuration configuration;
   try {
-    files.OpenForReading(kConfigurationFile, channel, {kConfigurationFile, kConfigurationFile, {}});
+    files.OpenForReading(kConfigurationFile, channel, ConfigurationLabel());
     configuration.title_name = files.ReadLine(channel);
     configuration.mono_path = files.ReadLine(channel);
     configuration.ansi_path = files.ReadLine(channel);

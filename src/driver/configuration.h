@@ -18,6 +18,7 @@ struct Configuration {
 };
 
 inline constexpr const char* kConfigurationFile = "quorlen.cfg";
+inline FileLabel ConfigurationLabel() { return {kConfigurationFile, kConfigurationFile, {}}; }
 
 // Reads quorlen.cfg from the current directory on the channel, and leaves it closed. Lines after
 // the fifth are never read.

@@ -62,16 +62,18 @@ FileLabel CallerLogLabel(const std::string& typed) {
   return {typed.empty() ? "no caller log named" : typed, "caller log", "check the path"};
 }
 
-void RefuseOutputsOverOtherFiles(FileChannels& files, const std::vector<NamedFile>& inputs,
+void RefuseOutputsOverOtherFiles(FileChannels& files, const NamedFile& caller_log,
                                  const std::vector<Output>& outputs) {
+  const NamedFile configuration{kConfigurationFile, ConfigurationLabel()};
   struct Seen {
     const NamedFile* file;
     bool in_configuration;
     FileIdentity identity;
   };
   std::vector<Seen> earlier;
-  for (const NamedFile& input : inputs)
-    earlier.push_back({&input, false, files.Identify(input.path)});
+  for (const NamedFile* input : {&caller_log, &configuration}) {
+    earlier.push_back({input, false, files.Identify(input->path)});
+  }
   for (const Output& output : outputs) {
     const FileIdentity identity = files.Identify(output.file.path);
     for (const Seen& other : earlier) {

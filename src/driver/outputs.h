@@ -43,11 +43,12 @@ bool WritesWebOutputs(const std::vector<Output>& outputs);
 // How the diagnostic names the caller log as typed.
 FileLabel CallerLogLabel(const std::string& typed);
 
-// Every output replaces the file at its path. One that names an input, or an output before it, by
-// any spelling or link, would lose that file (the caller log above all, which nothing can
-// rebuild): it is refused with error 52. The two bulletins naming one file are as they always
-// were: written twice, and the ANSI bulletin, written last, stays.
-void RefuseOutputsOverOtherFiles(FileChannels& files, const std::vector<NamedFile>& inputs,
+// Every output replaces the file at its path. One that names an input (the caller log and
+// quorlen.cfg), or an output before it, by any spelling or link, would lose that file (the caller
+// log above all, which nothing can rebuild): it is refused with error 52. The two bulletins
+// naming one file are as they always were: written twice, and the ANSI bulletin, written last,
+// stays.
+void RefuseOutputsOverOtherFiles(FileChannels& files, const NamedFile& caller_log,
                                  const std::vector<Output>& outputs);
 
 }  // namespace quorlen

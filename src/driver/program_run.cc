@@ -23,7 +23,7 @@
 #include "host/host.h"
 #include "host/memory_reserve.h"
 #include "runtime/command_line.h"
-#include "scan/log_scans.h"
+#include "scan/log_scan.h"
 
 #ifndef QUORLEN_SYSOP_NAME
 #define QUORLEN_SYSOP_NAME "The SysOp"
@@ -41,16 +41,6 @@ const CandidateKernel& ChooseKernel(Host& host);
 int ChooseThreads(Host& host);
 std::string TimeOfRun(Host& host);
 History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& outputs);
-// The log as the scan read it: its days, where any output shows them, cut where the history's rows
-// begin and end, and its first bytes, which know a log without a record again.
-struct LogRead {
-  explicit LogRead(const RecordCuts& cuts) : days(&cuts) {}
-  LogDays days;
-  bool counts_days = false;
-  std::string first_bytes;
-};
-void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress,
-                   const CandidateKernel& kernel, int threads, LogRead& read);
 BulletinInputs InputsOf(const Configuration& configuration, const CallStats& stats,
                         DerivedFields fields);
 // What the outputs are made of.
@@ -65,6 +55,22 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
 
 constexpr int kChannel = 1;
 constexpr int kHistoryChannel = 2;
+
+// The caller log open on its channel, as the scan reads it.
+class ChannelLog : public LogSource {
+ public:
+  explicit ChannelLog(FileChannels& files) : files_(files) {}
+  std::int64_t SizeForReadingAt() override { return files_.SizeForReadingAt(kChannel); }
+  std::size_t Read(std::span<char> space) override {
+    return files_.ReadBlock(kChannel, space.data(), space.size());
+  }
+  std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override {
+    return files_.ReadAt(kChannel, buffer, size, offset);
+  }
+
+ private:
+  FileChannels& files_;
+};
 
 }  // namespace
 
@@ -109,28 +115,28 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
   return end.RunUnderErrorTrap([&] {
     console.ClearScreen();
     ProgressScreen progress(console);
-    CallStats stats;
     const Configuration configuration = ReadConfiguration(files, kChannel);
     progress.ShowBanner();
     CheckForInterrupt();
     const NamedFile caller_log = OpenCallerLog(files, options.log_words);
     const std::vector<Output> outputs = OutputsOf(configuration, options);
-    RefuseOutputsOverOtherFiles(
-        files, {caller_log, {kConfigurationFile, {kConfigurationFile, {}, {}}}}, outputs);
+    RefuseOutputsOverOtherFiles(files, caller_log, outputs);
     files.SetLockPatience(ChooseLockPatience(host));
     const CandidateKernel& kernel = ChooseKernel(host);
     const int threads = ChooseThreads(host);
     const std::string made_at = WritesWebOutputs(outputs) ? TimeOfRun(host) : std::string();
     History history = ReadHistoryUnderLock(files, outputs);
     const RecordCuts cuts = history.Cuts();
-    LogRead read(cuts);
-    read.counts_days = ShowsDays(outputs);
-    OnFile(caller_log.label, [&] { ScanCallerLog(files, stats, progress, kernel, threads, read); });
+    const ScanOptions scan_options{&kernel, threads, ShowsDays(outputs), &cuts};
+    ChannelLog source(files);
+    LogScan log =
+        OnFile(caller_log.label, [&] { return ScanCallerLog(source, scan_options, progress); });
     files.CloseFile(kChannel);
     CheckForInterrupt();
     // The statistics come first, so that a log they cannot be derived from leaves the old MONO
     // bulletin untouched. A log without a day (one just rotated, say) cannot make bulletins, but
     // it still adds its days to the history and renews the web outputs.
+    CallStats& stats = log.stats;
     DerivedFields fields = OnFile(caller_log.label, [&] { return DeriveCounts(stats); });
     std::optional<RunError> no_bulletins;
     try {
@@ -140,7 +146,7 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
       no_bulletins = error;
     }
     const BulletinInputs inputs = InputsOf(configuration, stats, std::move(fields));
-    if (read.counts_days) history.Merge(read.days, read.first_bytes);
+    if (scan_options.counts_days) history.Merge(log.days, log.first_bytes);
     WriteOutputs(files, progress, no_bulletins ? WithoutBulletins(outputs) : outputs,
                  {inputs, stats, history, made_at});
     if (no_bulletins) {
@@ -252,10 +258,6 @@ std::string TimeOfRun(Host& host) {
   return DateOfDayNumber(static_cast<int>(seconds / 86400)) + time;
 }
 
-// A log read in parts at once is cut into parts of at least this many bytes: below that,
-// starting a thread costs more than it gains.
-constexpr std::int64_t kLeastPartBytes = 8 << 20;
-
 // The paths of the outputs, to be prepared for writing: every lock taken at once, in one order.
 void PrepareOutputs(FileChannels& files, const std::vector<Output>& outputs) {
   std::vector<std::string> paths;
@@ -308,52 +310,6 @@ History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& out
       RaiseError(kOutOfMemory, {}, "memory ran out while it was read");
     }
   });
-}
-
-// The log's first bytes, read whole: a short read would make them another log's.
-std::string FirstBytes(FileChannels& files, std::int64_t log_size) {
-  const auto wanted = static_cast<std::size_t>(
-      std::min<std::int64_t>(log_size, static_cast<std::int64_t>(LogMark::kMarkedBytes)));
-  std::string first(wanted, '\0');
-  for (std::size_t got = 0; got < wanted;) {
-    const std::size_t more =
-        files.ReadAt(kChannel, first.data() + got, wanted - got, static_cast<std::int64_t>(got));
-    if (more == 0) RaiseLogGrewShorter();
-    got += more;
-  }
-  return first;
-}
-
-void ScanCallerLog(FileChannels& files, CallStats& stats, ProgressScreen& progress,
-                   const CandidateKernel& kernel, int threads, LogRead& log) {
-  LogDays* const days = log.counts_days ? &log.days : nullptr;
-  // Pipes, FIFOs and devices are read in one pass.
-  const std::int64_t log_size = files.SizeForReadingAt(kChannel);
-  const std::int64_t parts =
-      log_size < 0 ? 1 : std::min<std::int64_t>(threads, log_size / kLeastPartBytes);
-  if (parts > 1) {
-    if (days != nullptr) log.first_bytes = FirstBytes(files, log_size);
-    const auto read_at = [&files](char* buffer, std::size_t wanted, std::int64_t offset) {
-      return files.ReadAt(kChannel, buffer, wanted, offset);
-    };
-    ScanInParts(
-        log_size, static_cast<int>(parts), read_at, stats, progress, kernel,
-        [&progress] { progress.Refresh(); }, days);
-    return;
-  }
-  const auto read = [&files, &log](std::span<char> space) {
-    const std::size_t got = files.ReadBlock(kChannel, space.data(), space.size());
-    const std::size_t wanted = LogMark::kMarkedBytes - log.first_bytes.size();
-    log.first_bytes.append(space.data(), std::min(got, wanted));
-    return got;
-  };
-  ScanInOnePass(
-      read, stats, progress, kernel,
-      [&progress] {
-        CheckForInterrupt();
-        progress.Refresh();
-      },
-      days);
 }
 
 BulletinInputs InputsOf(const Configuration& configuration, const CallStats& stats,

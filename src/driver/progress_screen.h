@@ -28,7 +28,7 @@ class ProgressScreen : public ScanProgress {
   void ShowCreatingMono();
   void ShowCreatingAnsi();
   // Shows the latest date now: the log may be slow to deliver its next bytes.
-  void Refresh();
+  void Refresh() override;
 
  private:
   void Write(int row, int column, int colour, std::string_view text);

@@ -1,3 +1,5 @@
+#include "scan/parted_scan.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,7 +17,6 @@
 #include "host/interrupt.h"
 #include "host/memory_reserve.h"
 #include "host/worker_thread.h"
-#include "scan/log_scans.h"
 
 namespace quorlen {
 
@@ -87,23 +88,23 @@ std::int64_t CutAfterLineFeed(std::int64_t at, std::int64_t until, const ReadAtF
   return -1;
 }
 
-// How far after its place a cut may lie: lines are far shorter.
+// How far past its even share of the log a cut may lie: lines are far shorter.
 constexpr std::int64_t kFarthestCut = 1 << 20;
 
-std::vector<Part> CutIntoParts(std::int64_t size, int parts, const ReadAtFunction& read_at) {
+std::vector<Part> CutIntoParts(std::int64_t size, int count, const ReadAtFunction& read_at) {
   std::vector<std::int64_t> cuts = {0};
-  for (int k = 1; k < parts; ++k) {
-    const std::int64_t at = size / parts * k;
+  for (int k = 1; k < count; ++k) {
+    const std::int64_t at = size / count * k;
     const std::int64_t cut = CutAfterLineFeed(at, std::min(at + kFarthestCut, size), read_at);
     if (cut > cuts.back() && cut < size) cuts.push_back(cut);
   }
   cuts.push_back(size);
-  std::vector<Part> cut(cuts.size() - 1);
+  std::vector<Part> parts(cuts.size() - 1);
   for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
-    cut[p].begin = cuts[p];
-    cut[p].end = cuts[p + 1];
+    parts[p].begin = cuts[p];
+    parts[p].end = cuts[p + 1];
   }
-  return cut;
+  return parts;
 }
 
 // Where `days` is given, the part's days are counted as they are, cut where they are cut.
@@ -196,9 +197,8 @@ class PartQueue {
 // What the parts have given, taken in their order as one scan would give it.
 class PartsTaken {
  public:
-  PartsTaken(CallStats& stats, ScanProgress& progress, const std::function<void()>& between_parts,
-             LogDays* days)
-      : stats_(stats), progress_(progress), between_parts_(between_parts), days_(days) {}
+  PartsTaken(CallStats& stats, ScanProgress& progress, LogDays* days)
+      : stats_(stats), progress_(progress), days_(days) {}
 
   const LogDays* days() const { return days_; }
 
@@ -213,7 +213,7 @@ class PartsTaken {
     if (days_ != nullptr) days_->Append(part.days);
     try {
       Replay(part, progress_, start_shown_, end_date_);
-      if (between_parts_) between_parts_();
+      progress_.Refresh();
       total_.Add(part.tally);
       if (part.stats.start_found) {
         if (!stats_.start_found) stats_.start_date = part.stats.start_date;
@@ -232,7 +232,6 @@ class PartsTaken {
  private:
   CallStats& stats_;
   ScanProgress& progress_;
-  const std::function<void()>& between_parts_;
   LogDays* days_;
   std::size_t next_ = 0;
   bool start_shown_ = false;
@@ -241,9 +240,9 @@ class PartsTaken {
 };
 
 // The parts on `threads` threads at once, taken in order as they are done.
-void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_at,
+void ScanAtOnce(std::vector<Part>& parts, int threads, const ReadAtFunction& read_at,
                 const CandidateKernel& kernel, const ScanTables& tables, PartsTaken& taken) {
-  PartQueue queue(cut);
+  PartQueue queue(parts);
   std::vector<WorkerThread> workers;
   // Every thread is joined before this scope is left, however it is left.
   struct StopAll {
@@ -272,8 +271,8 @@ void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_
       break;  // no more threads to be had: those there are take every part
     }
   }
-  while (taken.next() < cut.size()) {
-    Part& part = cut[taken.next()];
+  while (taken.next() < parts.size()) {
+    Part& part = parts[taken.next()];
     if (workers.empty()) {
       ScanPart(part, read_at, kernel, tables, queue.stopping(), taken.days());
     } else {
@@ -286,11 +285,11 @@ void ScanAtOnce(std::vector<Part>& cut, int threads, const ReadAtFunction& read_
 }
 
 // The parts not taken yet, one after another on this thread alone, each scanned afresh.
-void ScanInTurn(std::vector<Part>& cut, const ReadAtFunction& read_at,
+void ScanInTurn(std::vector<Part>& parts, const ReadAtFunction& read_at,
                 const CandidateKernel& kernel, const ScanTables& tables, PartsTaken& taken) {
   const std::atomic<bool> never_stop = false;
-  while (taken.next() < cut.size()) {
-    Part& part = cut[taken.next()];
+  while (taken.next() < parts.size()) {
+    Part& part = parts[taken.next()];
     const std::int64_t begin = part.begin, end = part.end;
     part = Part();
     part.begin = begin;
@@ -310,19 +309,18 @@ void RaiseLogGrewShorter() {
 }
 
 void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, CallStats& stats,
-                 ScanProgress& progress, const CandidateKernel& kernel,
-                 const std::function<void()>& between_parts, LogDays* days,
-                 const ScanTables& tables) {
-  std::vector<Part> cut = CutIntoParts(size, threads * kPartsPerThread, read_at);
-  PartsTaken taken(stats, progress, between_parts, days);
+                 ScanProgress& progress, const CandidateKernel& kernel, const ScanTables& tables,
+                 LogDays* days) {
+  std::vector<Part> parts = CutIntoParts(size, threads * kPartsPerThread, read_at);
+  PartsTaken taken(stats, progress, days);
   try {
-    ScanAtOnce(cut, threads, read_at, kernel, tables, taken);
+    ScanAtOnce(parts, threads, read_at, kernel, tables, taken);
   } catch (const std::bad_alloc&) {
     // Memory ran out for the threads. They have ended, and their memory is free again: the rest
     // is scanned a part at a time on this thread, in about the memory of one pass, so that a run
     // in parts never fails where one pass would not.
     RenewMemoryReserve();
-    ScanInTurn(cut, read_at, kernel, tables, taken);
+    ScanInTurn(parts, read_at, kernel, tables, taken);
   }
   taken.Finish();
 }

@@ -218,7 +218,7 @@ TEST(CallerLogScan, PartsStopTogetherOnAReadErrorAShorterLogOrABreak) {
   };
   const struct {
     const char* name;
-    ReadAtFunction read_at;
+    testing::BytesAt read_at;
     std::string reason;  // of the run-time error; empty for a break
   } cases[] = {
       {"a broken sector past the middle",
@@ -242,10 +242,8 @@ TEST(CallerLogScan, PartsStopTogetherOnAReadErrorAShorterLogOrABreak) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CallStats stats;
-    RecordingProgress progress;
     try {
-      ScanInParts(size, 4, c.read_at, stats, progress, FastestKernel());
+      testing::ScannedInParts(size, 4, c.read_at);
       ADD_FAILURE() << "the scan went on";
     } catch (const RunError& error) {
       EXPECT_EQ(error.number(), kDeviceIoError);
@@ -280,11 +278,7 @@ TEST(CallerLogScan, PartsWhoseThreadsRunOutOfMemoryAreScannedAgainInTurn) {
     std::memcpy(buffer, log.data() + offset, got);
     return got;
   };
-  Result result;
-  RecordingProgress progress(true);
-  ScanInParts(size, 4, running_out, result.stats, progress, FastestKernel(), {}, &result.days);
-  progress.Close();
-  result.events = progress.events;
+  const Result result = testing::ScannedInParts(size, 4, running_out);
   EXPECT_TRUE(first_out);
   EXPECT_EQ(result, expected);
 }
@@ -308,14 +302,8 @@ TEST(CallerLogScan, ManyThreadsRunningOutOfMemoryGiveTheResultOfTheLineRule) {
       std::memcpy(buffer, log.data() + offset, got);
       return got;
     };
-    Result result;
-    result.days = LogDays(&cuts);
-    RecordingProgress progress(true);
-    ScanInParts(size, threads, running_out, result.stats, progress, FastestKernel(), {},
-                &result.days);
-    progress.Close();
-    result.events = progress.events;
-    EXPECT_EQ(result, expected);
+    EXPECT_EQ(testing::ScannedInParts(size, threads, running_out, FastestKernel(), &cuts),
+              expected);
   }
 }
 
@@ -328,18 +316,7 @@ void ScanUnderAddressLimit(const std::string& log, const Result& expected, rlim_
   const rlimit address{limit, limit};
   if (setrlimit(RLIMIT_AS, &address) != 0) std::_Exit(2);
   try {
-    const auto read_at = [&](char* buffer, std::size_t wanted, std::int64_t offset) {
-      const std::size_t got = std::min<std::size_t>(wanted, log.size() - offset);
-      std::memcpy(buffer, log.data() + offset, got);
-      return got;
-    };
-    Result result;
-    RecordingProgress progress(true);
-    ScanInParts(static_cast<std::int64_t>(log.size()), 256, read_at, result.stats, progress,
-                FastestKernel(), {}, &result.days);
-    progress.Close();
-    result.events = progress.events;
-    std::_Exit(result == expected ? 0 : 1);
+    std::_Exit(testing::InParts(log, 256, FastestKernel()) == expected ? 0 : 1);
   } catch (const std::bad_alloc&) {
     std::_Exit(kOutOfMemory);
   } catch (const RunError& error) {

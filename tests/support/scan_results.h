@@ -2,7 +2,9 @@
 #define QUORLEN_TESTS_SUPPORT_SCAN_RESULTS_H_
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +13,7 @@
 #include "analysis/scan_log_line.h"
 #include "runtime/file_channels.h"
 #include "scan/caller_log_scan.h"
-#include "scan/log_scans.h"
+#include "scan/log_scan.h"
 #include "support/memory_files.h"
 #include "support/recording_progress.h"
 
@@ -99,23 +101,57 @@ inline ScanResult Streamed(const std::string& log, std::size_t block, const Cand
   return result;
 }
 
-// The scan in parts, on `threads` threads.
-inline ScanResult InParts(const std::string& log, int threads, const CandidateKernel& kernel,
-                          const RecordCuts* cuts = nullptr) {
-  ScanResult result;
-  result.days = LogDays(cuts);
-  RecordingProgress progress(true);
-  const auto read_at = [&log](char* buffer, std::size_t size, std::int64_t offset) {
+// Reads up to `size` bytes of a test's log at `offset`, and fails as the test likes.
+using BytesAt = std::function<std::size_t(char* buffer, std::size_t size, std::int64_t offset)>;
+
+// A log of `size` bytes that `read_at` reads, as a file is: at any offset, or in turn.
+class ReadAtLog : public LogSource {
+ public:
+  ReadAtLog(std::int64_t size, BytesAt read_at) : size_(size), read_at_(std::move(read_at)) {}
+  std::int64_t SizeForReadingAt() override { return size_; }
+  std::size_t Read(std::span<char> space) override {
+    const std::size_t got = read_at_(space.data(), space.size(), at_);
+    at_ += static_cast<std::int64_t>(got);
+    return got;
+  }
+  std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) override {
+    return read_at_(buffer, size, offset);
+  }
+
+ private:
+  std::int64_t size_;
+  BytesAt read_at_;
+  std::int64_t at_ = 0;
+};
+
+// The bytes of `log` at `offset`, as a file gives them.
+inline BytesAt ReadFrom(const std::string& log) {
+  return [&log](char* buffer, std::size_t size, std::int64_t offset) {
     if (offset >= static_cast<std::int64_t>(log.size())) return std::size_t{0};
     const std::size_t got = std::min(size, log.size() - static_cast<std::size_t>(offset));
     std::memcpy(buffer, log.data() + offset, got);
     return got;
   };
-  ScanInParts(static_cast<std::int64_t>(log.size()), threads, read_at, result.stats, progress,
-              kernel, {}, &result.days);
+}
+
+// The scan in parts of a log of `size` bytes on `threads` threads, however small the log, its
+// days counted, cut at `cuts`.
+inline ScanResult ScannedInParts(std::int64_t size, int threads, const BytesAt& read_at,
+                                 const CandidateKernel& kernel = FastestKernel(),
+                                 const RecordCuts* cuts = nullptr) {
+  ReadAtLog log(size, read_at);
+  ScanOptions options{&kernel, threads, true, cuts};
+  options.least_part_bytes = 1;
+  RecordingProgress progress(true);
+  LogScan scan = ScanCallerLog(log, options, progress);
   progress.Close();
-  result.events = progress.events;
-  return result;
+  return {scan.stats, progress.events, scan.days};
+}
+
+inline ScanResult InParts(const std::string& log, int threads, const CandidateKernel& kernel,
+                          const RecordCuts* cuts = nullptr) {
+  return ScannedInParts(static_cast<std::int64_t>(log.size()), threads, ReadFrom(log), kernel,
+                        cuts);
 }
 
 }  // namespace quorlen::testing
