@@ -10,8 +10,8 @@ FUZZ_SECONDS ?= 60
 # cpack is given it: the program's JSON takes its time from the same variable.
 PACKAGE_TIME = SOURCE_DATE_EPOCH=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2> /dev/null || date +%s)}
 
-.PHONY: build test unit sanitize demo bench fuzz package install format clean aarch64 armhf windows \
-        x86-64-v3
+.PHONY: build test unit sanitize tidy demo bench fuzz package install format clean aarch64 armhf \
+        windows x86-64-v3
 
 # The program alone, in build/release; the tests build in build/test, so that neither build
 # changes the other's options.
@@ -39,6 +39,15 @@ sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# clang-tidy's checks in .clang-tidy, over the program and its tests as the test build compiles
+# them; a finding fails.
+tidy:
+	@tools/need-packages unit tidy
+	cmake --preset test
+	run-clang-tidy -p build/test -quiet -extra-arg=-Wno-unknown-warning-option \
+	  "$(CURDIR)/(src|tests)/" > build/test/clang-tidy.log 2>&1 || \
+	  { grep -E "(warning|error):" build/test/clang-tidy.log | sort -u; exit 1; }
 
 demo: build
 	@examples/demo.sh build/release/quorlen

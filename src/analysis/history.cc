@@ -312,9 +312,7 @@ class History::Merger {
     // own log there: the row is kept, and holds the log's calls to its last.
     const bool begins_its_log = !row.source.marked && row.source.log == *row.first;
     if (first && last && (*first > 0 || begins_its_log)) return false;
-    if (first && last) {
-      held_before_ = std::max(held_before_, *last + 1);
-    } else if (last && *last < row.tally.calls) {
+    if (last && (first || *last < row.tally.calls)) {
       held_before_ = std::max(held_before_, *last + 1);
     } else if (first && calls_ - *first <= row.tally.calls) {
       held_from_ = std::min(held_from_, *first);

@@ -55,7 +55,7 @@ void EscapeSequences::Finish(char final_byte) {
   const std::vector<int> numbers = Numbers(parameters_);
   switch (final_byte) {
     case 'H':
-      listener_.PlaceCursor(numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1,
+      listener_.PlaceCursor(!numbers.empty() && numbers[0] > 0 ? numbers[0] : 1,
                             numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1);
       break;
     case 'C':

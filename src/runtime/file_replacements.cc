@@ -163,7 +163,7 @@ const FileReplacements::Entry* FileReplacements::Waiting(const std::string& iden
 // whatever a killed run left there goes. A lock that could not be had is not waited for twice.
 // Returns the directory's identity.
 std::string FileReplacements::Lock(const std::string& directory) {
-  const std::string identity = files_.DirectoryIdentity(directory);
+  std::string identity = files_.DirectoryIdentity(directory);
   if (const auto failed = lock_failures_.find(identity); failed != lock_failures_.end()) {
     throw failed->second;
   }

@@ -378,7 +378,7 @@ TEST_F(ProgramRun, ThreadCountIsAWholeNumber) {
 TEST_F(ProgramRun, TimeOfTheRunIsSourceDateEpochsWhereItIsSet) {
   Configure();
   WriteFile(dir_ / "caller.log", kLog);
-  const auto run_at = [&](const char* epoch, std::vector<std::string> arguments) {
+  const auto run_at = [&](const char* epoch, const std::vector<std::string>& arguments) {
     testing::RunSetting set;
     set.in_child = [epoch] { setenv("SOURCE_DATE_EPOCH", epoch, 1); };
     return RunQuorlen(dir_.path(), arguments, set);

@@ -33,7 +33,6 @@ using testing::ReadFile;
 using testing::RunQuorlen;
 using testing::RunSetting;
 using testing::StartedRun;
-using testing::TempDir;
 using testing::WriteFile;
 
 using testing::kLog;
@@ -416,7 +415,7 @@ TEST_F(Replace, FatDriveGetsBothBulletinsAndKeepsBothOldOnesWhenTheSecondRenameF
   if (testing::Emulated()) GTEST_SKIP() << "the emulator is not the point here";
   FatDrive fat(dir_.path());
   if (!fat.why_not().empty()) GTEST_SKIP() << fat.why_not();
-  const std::string drive = fat.path();
+  const std::string& drive = fat.path();
   WriteFile(drive + "/caller.log", kLog);
   WriteFile(drive + "/quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n");
   auto first = RunQuorlen(drive, {"caller.log"});

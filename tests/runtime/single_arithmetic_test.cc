@@ -13,8 +13,6 @@
 namespace quorlen {
 namespace {
 
-using testing::ErrorOf;
-
 TEST(DivideToSingle, QuotientIsTheExactQuotientRoundedOnce) {
   EXPECT_EQ(NumberText(DivideToSingle(100, 3)), " 33.33333");
   EXPECT_EQ(NumberText(DivideToSingle(100, 72)), " 1.388889");

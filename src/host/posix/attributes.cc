@@ -23,6 +23,8 @@ constexpr const char* kDefaultAcl = "system.posix_acl_default";
 
 // A file system that keeps no owners, modes or ACLs says so in one of these ways.
 bool Refused(int error) {
+  // One error on Linux, two on other systems.
+  // NOLINTNEXTLINE(misc-redundant-expression)
   return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 

@@ -83,7 +83,7 @@ struct NibbleCandidates {
     static Bytes Lookup(Bytes t, Bytes i) { return Bytes(shuffle(Register(t), Register(i))); } \
     static std::uint64_t Mask(Bytes v) {                                                       \
       return static_cast<std::uint64_t>(byte_mask(Register(v))) &                              \
-             (lanes == 64 ? ~0ull : (1ull << (lanes % 64)) - 1);                               \
+             ((lanes) == 64 ? ~0ull : (1ull << ((lanes) % 64)) - 1);                           \
     }                                                                                          \
   };
 
