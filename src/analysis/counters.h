@@ -73,7 +73,7 @@ struct CounterRow {
   std::string_view name;
   // Its row in the page's table of figures (1 first, after the totals) and its words there; 0
   // where the page does not show it.
-  int place;
+  int page_row;
   std::string_view label;
 };
 
@@ -82,7 +82,7 @@ inline constexpr bool kEvent = false;
 
 // clang-format off
 inline constexpr std::array<CounterRow, kCounterCount> kCounters = {{
-//  counter               phrases                               kind    stable name              place  label on the page
+//  counter               phrases                               kind    stable name              row    label on the page
     {kLocalLogons,        {"at 0 baud"},                        kEvent, "local_logons",          15,    "Local logons"},
     {kBaud1200,           {"at 1200"},                          kRate,  "baud_1200",             1,     "Calls at 1200 baud"},
     {kBaud2400,           {"at 2400"},                          kRate,  "baud_2400",             2,     "Calls at 2400 baud"},
@@ -125,16 +125,16 @@ inline constexpr std::array<CounterRow, kCounterCount> kCounters = {{
 // clang-format on
 
 // The table is whole: a row for each counter, in the counters' order, each name its own, and each
-// place on the page one row of its own.
+// row of the page one counter's alone.
 constexpr bool CounterTableIsWhole() {
   for (std::size_t row = 0; row < kCounters.size(); ++row) {
     const CounterRow& counter = kCounters[row];
     if (counter.counter != static_cast<Counter>(row) || counter.name.empty()) return false;
-    if (counter.phrases.texts[0].empty() || (counter.place == 0) != counter.label.empty())
+    if (counter.phrases.texts[0].empty() || (counter.page_row == 0) != counter.label.empty())
       return false;
     for (std::size_t other = 0; other < row; ++other) {
       if (kCounters[other].name == counter.name) return false;
-      if (counter.place != 0 && kCounters[other].place == counter.place) return false;
+      if (counter.page_row != 0 && kCounters[other].page_row == counter.page_row) return false;
     }
   }
   return true;

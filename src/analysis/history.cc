@@ -178,11 +178,11 @@ bool Before(const HistoryRow& a, const HistoryRow& b) { return Identity(a) < Ide
 
 // Where a log holds each key its rows begin and end with: the first call of the first row that
 // begins with it, the last of the last that ends with it.
-struct KeyPlaces {
+struct CallOrdinals {
   std::unordered_map<RecordKey, std::uint64_t> first;
   std::unordered_map<RecordKey, std::uint64_t> last;
 
-  explicit KeyPlaces(const LogDays& log) {
+  explicit CallOrdinals(const LogDays& log) {
     for (const LogDay& day : log.days()) {
       const auto [begun, fresh] = first.try_emplace(day.first_key, day.first_call);
       if (!fresh) begun->second = std::min(begun->second, day.first_call);
@@ -250,7 +250,7 @@ class History::Merger {
       : rows_(rows),
         log_(log),
         first_bytes_(first_bytes),
-        places_(log),
+        ordinals_(log),
         calls_(log.calls()),
         held_from_(calls_),
         keep_(rows.size(), true) {
@@ -305,8 +305,8 @@ class History::Merger {
 
   // Whether the row stays.
   bool WeighCallsRow(const HistoryRow& row) {
-    const auto first = KeyPlaces::Find(places_.first, *row.first);
-    const auto last = KeyPlaces::Find(places_.last, *row.last);
+    const auto first = CallOrdinals::Find(ordinals_.first, *row.first);
+    const auto last = CallOrdinals::Find(ordinals_.last, *row.last);
     // The log holds the row whole, and counts it itself; but where the log begins with the row's
     // first call, that call may be cut in the log, and whole in the row, unless the row begins its
     // own log there: the row is kept, and holds the log's calls to its last.
@@ -338,7 +338,7 @@ class History::Merger {
   }
 
   void WeighHead(HistoryRow& head, std::size_t k) {
-    const auto at = KeyPlaces::Find(places_.first, *head.first);
+    const auto at = CallOrdinals::Find(ordinals_.first, *head.first);
     if (!at) return;
     if (*at > 0) {
       if (Counted(*at)) keep_[k] = false;
@@ -363,7 +363,7 @@ class History::Merger {
     }
     for (const std::size_t k : tails_) {
       HistoryRow& tail = rows_[k];
-      const auto after = KeyPlaces::Find(places_.last, *tail.last);
+      const auto after = CallOrdinals::Find(ordinals_.last, *tail.last);
       if (!after) continue;
       if (*after + 1 < calls_) {
         keep_[k] = !Counted(*after + 1);
@@ -459,7 +459,7 @@ class History::Merger {
   std::vector<HistoryRow>& rows_;
   const LogDays& log_;
   std::string_view first_bytes_;
-  const KeyPlaces places_;
+  const CallOrdinals ordinals_;
   const std::uint64_t calls_;
   std::uint64_t held_before_ = 0;  // the log's calls before this are a row's already
   std::uint64_t held_from_;        // and so are those from this on, and the log's tail
@@ -500,7 +500,7 @@ std::vector<bool> History::PlaceWaitingLines() {
   const auto start = [](const HistoryRow* row) { return std::tie(row->date, row->first_time); };
   std::sort(starts.begin(), starts.end(),
             [&](const HistoryRow* a, const HistoryRow* b) { return start(a) < start(b); });
-  const auto place = [&](HistoryRow& row, const std::string& date) {
+  const auto move_to = [&](HistoryRow& row, const std::string& date) {
     if (row.date == date) return;
     moved[static_cast<std::size_t>(&row - rows_.data())] = true;
     row.date = date;
@@ -508,7 +508,7 @@ std::vector<bool> History::PlaceWaitingLines() {
   for (HistoryRow& row : rows_) {
     if (row.IsHead()) {
       if (const auto call = beginning.find(*row.first); call != beginning.end()) {
-        place(row, call->second->date);
+        move_to(row, call->second->date);
       }
       continue;
     }
@@ -517,7 +517,7 @@ std::vector<bool> History::PlaceWaitingLines() {
     if (anchor == ending.end()) continue;
     const HistoryRow& followed = *anchor->second;
     if (!IsCalendarDate(followed.date)) {
-      place(row, followed.date);
+      move_to(row, followed.date);
       continue;
     }
     const auto after = std::tie(followed.date, followed.last_time);
@@ -525,7 +525,7 @@ std::vector<bool> History::PlaceWaitingLines() {
         std::lower_bound(starts.begin(), starts.end(), after,
                          [&](const HistoryRow* day, const auto& at) { return start(day) < at; });
     while (next != starts.end() && (*next)->source == followed.source) ++next;
-    place(row, next != starts.end() ? (*next)->date : followed.date);
+    move_to(row, next != starts.end() ? (*next)->date : followed.date);
   }
   return moved;
 }

@@ -107,20 +107,20 @@ bool KeySet::Holds(RecordKey key) const {
   }
 }
 
-std::size_t* LogDays::PlaceOf(std::string_view date) {
+std::size_t* LogDays::LatestRowEntry(std::string_view date) {
   if (date.size() != 8) {
-    for (std::size_t& place : other_places_) {
-      if (days_[place].date == date) return &place;
+    for (std::size_t& row : other_date_rows_) {
+      if (days_[row].date == date) return &row;
     }
     return nullptr;
   }
-  if (places_.empty()) return nullptr;
+  if (date_slots_.empty()) return nullptr;
   const std::uint64_t bytes = DateBytes(date);
-  for (std::size_t slot = SlotOf(bytes, places_.size());;
-       slot = (slot + 1) & (places_.size() - 1)) {
-    auto& [key, place] = places_[slot];
-    if (place == 0) return nullptr;
-    if (key == bytes) return &place;
+  for (std::size_t slot = SlotOf(bytes, date_slots_.size());;
+       slot = (slot + 1) & (date_slots_.size() - 1)) {
+    auto& [key, row_plus_1] = date_slots_[slot];
+    if (row_plus_1 == 0) return nullptr;
+    if (key == bytes) return &row_plus_1;
   }
 }
 
@@ -129,8 +129,8 @@ std::size_t* LogDays::PlaceOf(std::string_view date) {
 // found at once.
 std::size_t LogDays::DayOf(std::string_view date, const First& first) {
   if (!days_.empty() && days_[last_].date == date) return last_;
-  if (const std::size_t* place = PlaceOf(date)) {
-    return date.size() == 8 ? *place - 1 : *place;
+  if (const std::size_t* entry = LatestRowEntry(date)) {
+    return date.size() == 8 ? *entry - 1 : *entry;
   }
   return NewDay(date, first, false, false);
 }
@@ -139,8 +139,8 @@ std::size_t LogDays::DayOf(std::string_view date, const First& first) {
 // table whole.
 std::size_t LogDays::NewDay(std::string_view date, const First& first, bool after_cut,
                             bool cut_before) {
-  if (date.size() == 8 && 2 * (days_.size() + 1) > places_.size()) GrowPlaces();
-  if (date.size() != 8) other_places_.reserve(other_places_.size() + 1);
+  if (date.size() == 8 && 2 * (days_.size() + 1) > date_slots_.size()) GrowDateSlots();
+  if (date.size() != 8) other_date_rows_.reserve(other_date_rows_.size() + 1);
   LogDay day;
   day.date = date;
   day.first_key = first.key;
@@ -150,29 +150,29 @@ std::size_t LogDays::NewDay(std::string_view date, const First& first, bool afte
   day.cut_before = cut_before;
   days_.push_back(std::move(day));
   const std::size_t made = days_.size() - 1;
-  if (std::size_t* place = PlaceOf(date)) {
-    *place = date.size() == 8 ? made + 1 : made;
+  if (std::size_t* entry = LatestRowEntry(date)) {
+    *entry = date.size() == 8 ? made + 1 : made;
   } else if (date.size() != 8) {
-    other_places_.push_back(made);
+    other_date_rows_.push_back(made);
   } else {
     const std::uint64_t bytes = DateBytes(date);
-    std::size_t slot = SlotOf(bytes, places_.size());
-    while (places_[slot].second != 0) slot = (slot + 1) & (places_.size() - 1);
-    places_[slot] = {bytes, made + 1};
+    std::size_t slot = SlotOf(bytes, date_slots_.size());
+    while (date_slots_[slot].second != 0) slot = (slot + 1) & (date_slots_.size() - 1);
+    date_slots_[slot] = {bytes, made + 1};
   }
   return made;
 }
 
-void LogDays::GrowPlaces() {
+void LogDays::GrowDateSlots() {
   std::vector<std::pair<std::uint64_t, std::size_t>> grown(
-      std::max<std::size_t>(64, 2 * places_.size()), {0, 0});
-  for (const auto& [bytes, place] : places_) {
-    if (place == 0) continue;
+      std::max<std::size_t>(64, 2 * date_slots_.size()), {0, 0});
+  for (const auto& [bytes, row_plus_1] : date_slots_) {
+    if (row_plus_1 == 0) continue;
     std::size_t slot = SlotOf(bytes, grown.size());
     while (grown[slot].second != 0) slot = (slot + 1) & (grown.size() - 1);
-    grown[slot] = {bytes, place};
+    grown[slot] = {bytes, row_plus_1};
   }
-  places_.swap(grown);
+  date_slots_.swap(grown);
 }
 
 const DayTally& LogDays::head() const {
@@ -205,8 +205,8 @@ void LogDays::Append(const LogDays& later) {
   }
   // The room for every row the later part may add, taken first.
   days_.reserve(days_.size() + later.days_.size());
-  other_places_.reserve(other_places_.size() + later.other_places_.size());
-  while (2 * (days_.size() + later.days_.size()) > places_.size()) GrowPlaces();
+  other_date_rows_.reserve(other_date_rows_.size() + later.other_date_rows_.size());
+  while (2 * (days_.size() + later.days_.size()) > date_slots_.size()) GrowDateSlots();
   const std::uint64_t before = calls_;
   for (std::size_t k = 0; k < later.days_.size(); ++k) {
     const LogDay& row = later.days_[k];

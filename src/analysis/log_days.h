@@ -131,16 +131,16 @@ class LogDays {
   };
   std::size_t DayOf(std::string_view date, const First& first);
   std::size_t NewDay(std::string_view date, const First& first, bool after_cut, bool cut_before);
-  std::size_t* PlaceOf(std::string_view date);
-  void GrowPlaces();
+  std::size_t* LatestRowEntry(std::string_view date);
+  void GrowDateSlots();
 
   const RecordCuts* cuts_;
   std::vector<LogDay> days_;
   // The latest row of each date whose text is eight bytes, as a record's is, by those bytes: a
   // table of open addressing, never more than half full, with no allocation for each day; a slot
   // holds the bytes and the row plus 1, 0 where it is free. The latest rows of the few others.
-  std::vector<std::pair<std::uint64_t, std::size_t>> places_;
-  std::vector<std::size_t> other_places_;
+  std::vector<std::pair<std::uint64_t, std::size_t>> date_slots_;
+  std::vector<std::size_t> other_date_rows_;
   std::size_t last_ = 0;  // the row of the last record
   std::uint64_t calls_ = 0;
   RecordKey last_key_ = 0;

@@ -159,10 +159,10 @@ std::vector<Bar> RateBars(const CallStats& stats) {
 std::vector<const CounterRow*> ShownCounters() {
   std::vector<const CounterRow*> shown;
   for (const CounterRow& row : kCounters) {
-    if (row.place != 0) shown.push_back(&row);
+    if (row.page_row != 0) shown.push_back(&row);
   }
   std::sort(shown.begin(), shown.end(),
-            [](const CounterRow* a, const CounterRow* b) { return a->place < b->place; });
+            [](const CounterRow* a, const CounterRow* b) { return a->page_row < b->page_row; });
   return shown;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -737,7 +738,7 @@ using testing::WriteFile;
 
 // The board's history across logs: the example log's days, a log cut in the middle of a call and
 // read as two, a history that is none of ours, and one the disk cannot take.
-class History : public ::testing::Test {
+class HistoryNights : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFile(dir_ / "quorlen.cfg", "Example\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\n");
@@ -757,7 +758,7 @@ class History : public ::testing::Test {
   std::string log_;
 };
 
-TEST_F(History, ExampleLogGivesNineDaysThatAddUpToItsTotals) {
+TEST_F(HistoryNights, ExampleLogGivesNineDaysThatAddUpToItsTotals) {
   const auto run = Run({"-q", "--history", "days.csv", "--json", "f.json", "CALLER.LOG"});
   ASSERT_EQ(run.status, 0) << run.err;
   // The header, the lines before the first record (the first call's), the nine days, and the lines
@@ -770,33 +771,50 @@ TEST_F(History, ExampleLogGivesNineDaysThatAddUpToItsTotals) {
   for (int day = 1; day <= 9; ++day) {
     EXPECT_TRUE(rows[day + 1].starts_with("1994-08-0" + std::to_string(day) + ",")) << rows[day];
   }
-  // The sums of the rows, column by column, are the JSON file's own figures.
-  std::vector<long long> sums;
+  // The sums of the rows, column by column as the header names them, are the JSON file's own
+  // figures: every counter's, and the calls of every hour.
+  const auto fields = [](const std::string& row) {
+    std::vector<std::string> split(1);
+    for (const char c : row) {
+      if (c == ',') {
+        split.emplace_back();
+      } else {
+        split.back().push_back(c);
+      }
+    }
+    return split;
+  };
+  const std::vector<std::string> header = fields(rows[0]);
+  std::map<std::string, long long> sums;
   for (std::size_t row = 1; row < rows.size(); ++row) {
-    std::size_t at = rows[row].find(',', rows[row].find(',') + 1) + 1;
-    for (std::size_t column = 0; column < 63; ++column) {
-      if (sums.size() <= column) sums.push_back(0);
-      sums[column] += std::stoll(rows[row].substr(at));
-      at = rows[row].find(',', at) + 1;
+    const std::vector<std::string> values = fields(rows[row]);
+    ASSERT_EQ(values.size(), header.size()) << rows[row];
+    for (std::size_t column = 2; column < header.size(); ++column) {
+      if (!header[column].starts_with("first_") && !header[column].starts_with("last_")) {
+        sums[header[column]] += std::stoll(values[column]);
+      }
     }
   }
-  ASSERT_EQ(sums.size(), 63u);  // the calls, 38 counters, 24 hours
   const std::string json = ReadFile(dir_ / "f.json");
-  const std::vector<std::string> names = {"local_logons", "baud_2400", "days_logged",
-                                          "bad_uploads"};
-  const std::vector<std::size_t> columns = {1, 3, 35, 34};
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    EXPECT_NE(json.find("    \"" + names[k] + "\": " + std::to_string(sums[columns[k]]) + ","),
-              std::string::npos)
-        << names[k];
-  }
+  const std::size_t counters = json.find("  \"counters\": {");
+  ASSERT_NE(counters, std::string::npos);
   std::string hours;
-  for (std::size_t h = 39; h < 63; ++h)
-    hours += (hours.empty() ? "" : ", ") + std::to_string(sums[h]);
+  std::size_t counted = 0;
+  for (const auto& [name, sum] : sums) {
+    if (name.starts_with("hour_")) {
+      hours += (hours.empty() ? "" : ", ") + std::to_string(sum);
+    } else if (name != "calls") {
+      ++counted;
+      EXPECT_NE(json.find("    \"" + name + "\": " + std::to_string(sum), counters),
+                std::string::npos)
+          << name;
+    }
+  }
+  EXPECT_EQ(counted, 38u);  // every counter
   EXPECT_NE(json.find("\"calls_by_hour\": [" + hours + "],"), std::string::npos) << hours;
 }
 
-TEST_F(History, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
+TEST_F(HistoryNights, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
   ASSERT_EQ(Run({"-q", "--json", "whole.json", "CALLER.LOG"}).status, 0);
   // Cut after the connection of a call in the middle, whose record comes after.
   const std::size_t connect = log_.find("Connect at", log_.size() / 2);
@@ -825,7 +843,7 @@ TEST_F(History, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
 // After a rotation in the middle of a day the log holds calls but no day's first call until
 // midnight, or no call at all: the bulletins cannot be made, and keep their old bytes, but the
 // history and the web outputs are renewed, and one line says so.
-TEST_F(History, NightWithoutADayRenewsAllButTheBulletins) {
+TEST_F(HistoryNights, NightWithoutADayRenewsAllButTheBulletins) {
   const struct {
     const char* name;
     std::string log;
@@ -867,7 +885,7 @@ TEST_F(History, NightWithoutADayRenewsAllButTheBulletins) {
 #if defined(_WIN32)
 // A spreadsheet that holds the history open keeps it from being replaced: the run waits for it as
 // for a lock, then says that another program has it open, and every old file stays.
-TEST_F(History, HistoryAnotherProgramHoldsOpenIsWaitedForThenNamed) {
+TEST_F(HistoryNights, HistoryAnotherProgramHoldsOpenIsWaitedForThenNamed) {
   WriteFile(dir_ / "BULL.TXT", "old mono");
   ASSERT_EQ(Run({"-q", "--history", "days.csv", "CALLER.LOG"}).status, 0);
   WriteFile(dir_ / "BULL.TXT", "old mono");
@@ -890,7 +908,7 @@ TEST_F(History, HistoryAnotherProgramHoldsOpenIsWaitedForThenNamed) {
 }
 #endif
 
-TEST_F(History, HistoryThatIsNoneOfOursIsRefusedAndNothingIsWritten) {
+TEST_F(HistoryNights, HistoryThatIsNoneOfOursIsRefusedAndNothingIsWritten) {
   WriteFile(dir_ / "BULL.TXT", "old mono");
   WriteFile(dir_ / "days.csv", "name,calls\nBob,3\n");
   const auto run = Run({"--history", "days.csv", "--json", "f.json", "CALLER.LOG"});
@@ -905,7 +923,7 @@ TEST_F(History, HistoryThatIsNoneOfOursIsRefusedAndNothingIsWritten) {
 }
 
 #if !defined(_WIN32)
-TEST_F(History, HistoryTheDiskCannotTakeKeepsEveryOldFile) {
+TEST_F(HistoryNights, HistoryTheDiskCannotTakeKeepsEveryOldFile) {
   WriteFile(dir_ / "BULL.TXT", "old mono");
   ASSERT_EQ(Run({"-q", "--history", "days.csv", "CALLER.LOG"}).status, 0);
   // A history of a thousand days of another log, larger than the disk may take.

@@ -70,7 +70,7 @@ TEST(ProgramRunOnAHost, EveryCounterOfTheTableIsCountedNamedAndShown) {
                                              "</th><td><span " + "class=\"bar\" style=\"width:calc("
                                        : "<th scope=\"row\">" + std::string(row.label) +
                                              "</th><td class=\"n\">" + count + "</td>";
-    EXPECT_EQ(page.find(shown) != std::string::npos, row.place != 0);
+    EXPECT_EQ(page.find(shown) != std::string::npos, row.page_row != 0);
     if (row.rate) {
       EXPECT_NE(page.find("data-count=\"" + count + "\"></span>" + count + "</td>"),
                 std::string::npos);

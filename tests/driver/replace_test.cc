@@ -242,12 +242,10 @@ TEST_F(Replace, LogThatGrowsShorterWhileReadInPartsKeepsTheOldBulletins) {
   std::string log;
   while (log.size() < (40u << 20)) log += kLog;
   WriteFile(dir_ / "caller.log", log);
-  RunSetting shortened;
+  RunSetting shortened = testing::UnderStraceRules({"inject=pread64:retval=0:when=12"});
   shortened.in_child = [] { setenv("QUORLEN_THREADS", "4", 1); };
-  shortened.wrapper = {"/usr/bin/strace", "-f", "-o",
-                       "/dev/null",       "-e", "inject=pread64:retval=0:when=12"};
   const auto run = RunQuorlen(dir_.path(), {"-q", "caller.log"}, shortened);
-  if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+  if (testing::StraceFailed(run)) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.status, kDeviceIoError);
   EXPECT_EQ(
       run.err,
@@ -329,9 +327,7 @@ TEST_F(Replace, LockThatIsNoPlainFileIsRefusedAtOnce) {
 TEST_F(Replace, RunsWithoutLocksLeaveEachOthersFilesAlone) {
   if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   Configure("BULL.TXT", "BULL.ANS");
-  RunSetting lockless;
-  lockless.wrapper = {"/usr/bin/strace", "-f", "-o",
-                      "/dev/null",       "-e", "inject=flock:error=ENOLCK"};
+  RunSetting lockless = testing::UnderStraceRules({"inject=flock:error=ENOLCK"});
   std::vector<std::unique_ptr<StartedRun>> runs;
   for (int k = 0; k < 24; ++k) {
     runs.push_back(std::make_unique<StartedRun>(
@@ -339,7 +335,7 @@ TEST_F(Replace, RunsWithoutLocksLeaveEachOthersFilesAlone) {
   }
   for (auto& started : runs) {
     const auto run = started->Wait();
-    if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+    if (testing::StraceFailed(run)) GTEST_SKIP() << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
   }
   EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
@@ -423,16 +419,13 @@ TEST_F(Replace, FatDriveGetsBothBulletinsAndKeepsBothOldOnesWhenTheSecondRenameF
   auto again = RunQuorlen(drive, {"caller.log"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(IsNewMono(ReadFile(drive + "/BULL.TXT")));
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-  if (kAddressSanitizer) GTEST_SKIP() << "the leak checker does not run under strace";
+  if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   // fusefat does not cut a file opened for writing to length 0: the old bulletins are made anew.
   for (const char* name : {"/BULL.TXT", "/BULL.ANS"}) std::filesystem::remove(drive + name);
   WriteFile(drive + "/BULL.TXT", "old mono");
   WriteFile(drive + "/BULL.ANS", "old ansi");
-  RunSetting second_rename_fails;
-  second_rename_fails.wrapper = {
-      "/usr/bin/strace", "-f", "-o",
-      "/dev/null",       "-e", "inject=rename,renameat,renameat2:error=EIO:when=2"};
+  RunSetting second_rename_fails =
+      testing::UnderStraceRules({"inject=rename,renameat,renameat2:error=EIO:when=2"});
   const auto failed = RunQuorlen(drive, {"caller.log"}, second_rename_fails);
   EXPECT_EQ(failed.status, kDeviceIoError) << failed.err;
   EXPECT_EQ(ReadFile(drive + "/BULL.TXT"), "old mono");
@@ -504,7 +497,7 @@ TEST_F(Replace, NewFilesAreTheirUsersAloneUntilGivenTheirPermissions) {
   open_to_all.in_child = [] { umask(0); };
   open_to_all.wrapper = {"/usr/bin/strace", "-f", "-o", dir_ / "trace", "-e", "trace=openat"};
   const auto run = RunQuorlen(dir_.path(), {"caller.log"}, open_to_all);
-  if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+  if (testing::StraceFailed(run)) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string trace = ReadFile(dir_ / "trace");
   std::size_t made = 0;
@@ -532,12 +525,10 @@ TEST_F(Replace, RefusedOwnersAndModesMatterOnlyWhereTheyDiffer) {
     SCOPED_TRACE(c.old_mode);
     SetUp();
     for (const char* name : {"BULL.TXT", "BULL.ANS"}) chmod((dir_ / name).c_str(), c.old_mode);
-    RunSetting refusing;
+    RunSetting refusing = testing::UnderStraceRules({"inject=fchown,fchmod:error=ENOSYS"});
     refusing.in_child = [] { umask(022); };
-    refusing.wrapper = {"/usr/bin/strace", "-f", "-o",
-                        "/dev/null",       "-e", "inject=fchown,fchmod:error=ENOSYS"};
     const auto run = RunQuorlen(dir_.path(), {"caller.log"}, refusing);
-    if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+    if (testing::StraceFailed(run)) GTEST_SKIP() << run.err;
     EXPECT_EQ(run.status, c.status) << run.err;
     if (c.status == 0) {
       EXPECT_TRUE(IsNewMono(ReadFile(dir_ / "BULL.TXT")));
@@ -555,11 +546,9 @@ TEST_F(Replace, KilledRunLeavesNothingForTheNext) {
   if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   Configure("BULL.TXT", "BULL.ANS");
   // Killed as its MONO bulletin is complete and about to be put on the disk, holding the lock.
-  RunSetting killed;
-  killed.wrapper = {"/usr/bin/strace", "-f", "-o",
-                    "/dev/null",       "-e", "inject=fsync:signal=SIGKILL:when=1"};
+  RunSetting killed = testing::UnderStraceRules({"inject=fsync:signal=SIGKILL:when=1"});
   const auto run = RunQuorlen(dir_.path(), {"caller.log"}, killed);
-  if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+  if (testing::StraceFailed(run)) GTEST_SKIP() << run.err;
   EXPECT_EQ(run.status, 128 + SIGKILL);
   EXPECT_NE(ListDirectory(dir_.path()).find(".quorlen-"), std::string::npos);
   ExpectOldBulletins();
@@ -777,20 +766,13 @@ TEST_F(Replace, InterruptedSystemCallsAreMadeAgain) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's own calls are not made again";
   if (const std::string why = WhyNoStrace(); !why.empty()) GTEST_SKIP() << why;
   Configure("BULL.TXT", "BULL.ANS");
-  RunSetting interrupted;
   // Every other call fails with EINTR; the loader's own opens and reads come first.
-  interrupted.wrapper = {
-      "/usr/bin/strace",
-      "-f",
-      "-o",
-      "/dev/null",
-      "-e",
-      "inject=openat,read,newfstatat,fstat,stat:error=EINTR:when=12+2",
-      "-e",
-      "inject=write,fsync,rename,access,flock,fchmod,fchown,link,unlink,lstat,statx,getdents64:"
-      "error=EINTR:when=1+2"};
+  RunSetting interrupted = testing::UnderStraceRules(
+      {"inject=openat,read,newfstatat,fstat,stat:error=EINTR:when=12+2",
+       "inject=write,fsync,rename,access,flock,fchmod,fchown,link,unlink,lstat,statx,getdents64:"
+       "error=EINTR:when=1+2"});
   const auto run = RunQuorlen(dir_.path(), {"caller.log"}, interrupted);
-  if (run.status == 127 || run.err.find("strace:") != std::string::npos) {
+  if (run.status == 127 || testing::StraceFailed(run)) {
     GTEST_SKIP() << "strace cannot trace here: " << run.err;
   }
   EXPECT_EQ(run.status, 0) << run.err;
@@ -811,15 +793,10 @@ TEST_F(Replace, FailedLookUpIsNeverTakenForMissing) {
     SCOPED_TRACE(call);
     WriteFile(dir_ / "out/M.TXT", "old mono");
     WriteFile(dir_ / "out/A.ANS", "old ansi");
-    RunSetting faulty;
-    faulty.wrapper = {"/usr/bin/strace",
-                      "-f",
-                      "-o",
-                      "/dev/null",
-                      "-e",
-                      "inject=newfstatat,lstat,stat,statx:error=EIO:when=" + std::to_string(call)};
+    RunSetting faulty = testing::UnderStraceRules(
+        {"inject=newfstatat,lstat,stat,statx:error=EIO:when=" + std::to_string(call)});
     const auto run = RunQuorlen(dir_.path(), {"caller.log"}, faulty);
-    if (run.err.find("strace:") != std::string::npos) GTEST_SKIP() << run.err;
+    if (testing::StraceFailed(run)) GTEST_SKIP() << run.err;
     EXPECT_EQ(ListDirectory(dir_ / "out"), "A.ANS M.TXT");
     if (run.status == 127) continue;  // the loader's own look-ups
     if (run.status == 0) {

@@ -34,6 +34,18 @@ inline RunSetting UnderStrace(std::initializer_list<std::string> arguments) {
   return traced;
 }
 
+// The run under strace with each rule given (`inject=...`, `trace=...`), its trace going nowhere.
+inline RunSetting UnderStraceRules(std::initializer_list<std::string> rules) {
+  RunSetting traced = UnderStrace({});
+  for (const std::string& rule : rules) traced.wrapper.insert(traced.wrapper.end(), {"-e", rule});
+  return traced;
+}
+
+// Whether strace itself could not trace the run (a container may forbid it): the test is skipped.
+inline bool StraceFailed(const BinaryRun& run) {
+  return run.err.find("strace:") != std::string::npos;
+}
+
 // Why another user cannot run the program in `directory`, or nothing where one can.
 inline std::string WhyNoOtherUser(const std::filesystem::path& directory) {
   if (geteuid() != 0) return "running as another user needs root";
