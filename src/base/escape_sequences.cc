@@ -96,7 +96,7 @@ void EscapeSequences::SelectGraphics() {
     }
   }
   const int foreground = bold_ ? (foreground_ | 8) : foreground_;
-  listener_.SetAttribute(background_ * 16 + foreground + (blink_ ? 128 : 0));
+  listener_.SetAttribute(TextAttribute::Of(foreground, background_, blink_));
 }
 
 }  // namespace quorlen

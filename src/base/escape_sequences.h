@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_cell.h"
+
 namespace quorlen {
 
 // The ANSI colour codes 0 to 7 are the IBM colour numbers 0 to 7 in another order, one that is
@@ -28,8 +30,7 @@ class EscapeSequences {
     virtual void PlaceCursor(int row, int column) = 0;
     virtual void MoveCursorForward(int /*columns*/) {}
     virtual void ClearScreen() = 0;
-    // The IBM PC text attribute: background * 16 + foreground, 128 for blinking.
-    virtual void SetAttribute(int attribute) = 0;
+    virtual void SetAttribute(TextAttribute attribute) = 0;
   };
 
   explicit EscapeSequences(Listener& listener) : listener_(listener) {}

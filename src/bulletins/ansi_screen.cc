@@ -38,7 +38,7 @@ class Painter : public EscapeSequences::Listener {
     for (auto& row : screen_.cells) row.fill({' ', attribute_});
     row_ = column_ = 0;
   }
-  void SetAttribute(int attribute) override { attribute_ = static_cast<std::uint8_t>(attribute); }
+  void SetAttribute(TextAttribute attribute) override { attribute_ = attribute; }
 
  private:
   void Put(unsigned char byte) {
@@ -61,7 +61,7 @@ class Painter : public EscapeSequences::Listener {
   AnsiScreen& screen_;
   int row_ = 0;
   int column_ = 0;
-  std::uint8_t attribute_ = 7;
+  TextAttribute attribute_;
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text_cell.h"
+
 namespace quorlen {
 
 // The screen that the ANSI bulletin draws on a caller's ANSI terminal, cell by cell: each cell a
@@ -15,10 +17,7 @@ namespace quorlen {
 struct AnsiScreen {
   static constexpr int kRows = 35;
   static constexpr int kColumns = 78;
-  struct Cell {
-    unsigned char byte = ' ';
-    std::uint8_t attribute = 7;  // background * 16 + foreground, 128 for blinking
-  };
+  using Cell = TextCell;
   std::array<std::array<Cell, kColumns>, kRows> cells;
 };
 

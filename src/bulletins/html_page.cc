@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "base/text_cell.h"
 #include "bulletins/ansi_screen.h"
 #include "bulletins/screen_picture.h"
 #include "bulletins/web_text.h"
@@ -15,11 +16,7 @@ namespace {
 // Light or dark as the visitor's system is; dark on white when printed, where the terminal's
 // picture keeps its black. The charts are boxes of the page's own text size, so that their
 // labels stay apart and readable at any width.
-constexpr std::string_view kStyle[] = {
-    "<style>",
-    ":root{color-scheme:light dark;--text:#1b1b1b;--back:#fafafa;--line:#6b6b6b;--bar:#00777a}",
-    "@media (prefers-color-scheme:dark){:root{--text:#e2e2e2;--back:#121212;--line:#8f8f8f;"
-    "--bar:#55ffff}}",
+constexpr std::string_view kStyleRules[] = {
     "body{background:var(--back);color:var(--text);font-family:sans-serif;line-height:1.4;"
     "max-width:50em;margin:0 auto;padding:1em}",
     "h1{margin:0 0 .25em}",
@@ -51,12 +48,31 @@ constexpr std::string_view kStyle[] = {
     "</style>",
 };
 
-// A small picture of a terminal for the browser's tab, so that it asks the server for none.
-constexpr std::string_view kIcon =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><rect width=\"16\" "
-    "height=\"16\" rx=\"2\" fill=\"#000\"/><rect x=\"3\" y=\"4\" width=\"6\" height=\"2\" "
-    "fill=\"#55ffff\"/><rect x=\"3\" y=\"8\" width=\"10\" height=\"2\" fill=\"#ffff55\"/>"
-    "<rect x=\"3\" y=\"12\" width=\"4\" height=\"1\" fill=\"#aaaaaa\"/></svg>";
+// Dark, the bars are the bright cyan of the bulletin's frame.
+std::vector<std::string> Style() {
+  std::vector<std::string> style = {
+      "<style>",
+      ":root{color-scheme:light dark;--text:#1b1b1b;--back:#fafafa;--line:#6b6b6b;--bar:#00777a}",
+      "@media (prefers-color-scheme:dark){:root{--text:#e2e2e2;--back:#121212;--line:#8f8f8f;"
+      "--bar:" +
+          std::string(kIbmPalette[kBrightCyan]) + "}}"};
+  style.insert(style.end(), std::begin(kStyleRules), std::end(kStyleRules));
+  return style;
+}
+
+// A small picture of a terminal for the browser's tab, so that it asks the server for none: three
+// lines of text in the bulletin's colours.
+std::string Icon() {
+  const auto line = [](int x, int y, int width, int height, int colour) {
+    return "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+           std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"" +
+           std::string(kIbmPalette[colour]) + "\"/>";
+  };
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><rect width=\"16\" "
+         "height=\"16\" rx=\"2\" fill=\"#000\"/>" +
+         line(3, 4, 6, 2, kBrightCyan) + line(3, 8, 10, 2, kYellow) +
+         line(3, 12, 4, 1, kLightGrey) + "</svg>";
+}
 
 std::string DataUrl(std::string_view svg) { return "data:image/svg+xml;base64," + Base64(svg); }
 
@@ -340,9 +356,10 @@ std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallS
       "<meta name=\"description\" content=\"The callers of " + board + ", " + period +
           ": calls by hour, by connect rate and by day, and every figure of its bulletins.\">",
       "<title>" + board + "</title>",
-      "<link rel=\"icon\" href=\"" + DataUrl(kIcon) + "\">",
+      "<link rel=\"icon\" href=\"" + DataUrl(Icon()) + "\">",
   };
-  lines.insert(lines.end(), std::begin(kStyle), std::end(kStyle));
+  const std::vector<std::string> style = Style();
+  lines.insert(lines.end(), style.begin(), style.end());
   Append(lines, {
                     "</head>",
                     "<body>",

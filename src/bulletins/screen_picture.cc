@@ -3,17 +3,12 @@
 #include <array>
 #include <string_view>
 
+#include "base/text_cell.h"
 #include "bulletins/web_text.h"
 
 namespace quorlen {
 
 namespace {
-
-// The IBM PC's sixteen text colours.
-constexpr std::array<std::string_view, 16> kPalette = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
-};
 
 // The baseline of a row's text below the row's top: the font's ascent, as the terminal's line
 // of 1.15 times the font holds it.
@@ -23,8 +18,8 @@ std::string Style() {
   std::string style =
       "<style>text{font:80px \"DejaVu Sans Mono\",\"Cascadia Mono\",Consolas,\"Liberation Mono\","
       "monospace}.k{animation:b 1s steps(1) infinite}@keyframes b{50%{fill-opacity:0}}";
-  for (std::size_t colour = 0; colour < kPalette.size(); ++colour) {
-    style += ".f" + std::to_string(colour) + "{fill:" + std::string(kPalette[colour]) + "}";
+  for (std::size_t colour = 0; colour < kIbmPalette.size(); ++colour) {
+    style += ".f" + std::to_string(colour) + "{fill:" + std::string(kIbmPalette[colour]) + "}";
   }
   return style + "</style>";
 }
@@ -35,15 +30,15 @@ using Row = std::array<AnsiScreen::Cell, AnsiScreen::kColumns>;
 std::string Backgrounds(const Row& row, int y) {
   std::string rects;
   for (std::size_t at = 0; at < row.size();) {
-    const int background = (row[at].attribute >> 4) & 7;
+    const int background = row[at].attribute.background();
     std::size_t end = at;
-    while (end < row.size() && ((row[end].attribute >> 4) & 7) == background) ++end;
+    while (end < row.size() && row[end].attribute.background() == background) ++end;
     if (background != 0) {
       rects += "<rect x=\"" + std::to_string(static_cast<int>(at) * ScreenPicture::kCellWidth) +
                "\" y=\"" + std::to_string(y) + "\" width=\"" +
                std::to_string(static_cast<int>(end - at) * ScreenPicture::kCellWidth) +
                "\" height=\"" + std::to_string(ScreenPicture::kCellHeight) + "\" fill=\"" +
-               std::string(kPalette[background]) + "\"/>";
+               std::string(kIbmPalette[background]) + "\"/>";
     }
     at = end;
   }
@@ -60,17 +55,18 @@ std::string Texts(const Row& row, int y) {
       ++at;
       continue;
     }
-    const std::uint8_t look = row[at].attribute & 0x8F;
+    const TextAttribute look = row[at].attribute.WithoutBackground();
     std::size_t end = at;
     std::string bytes;
-    while (end < row.size() && row[end].byte != ' ' && (row[end].attribute & 0x8F) == look) {
+    while (end < row.size() && row[end].byte != ' ' &&
+           row[end].attribute.WithoutBackground() == look) {
       bytes += static_cast<char>(row[end++].byte);
     }
     texts += "<text x=\"" + std::to_string(static_cast<int>(at) * ScreenPicture::kCellWidth) +
              "\" y=\"" + std::to_string(y + kBaseline) + "\" textLength=\"" +
              std::to_string(static_cast<int>(end - at) * ScreenPicture::kCellWidth) +
-             "\" lengthAdjust=\"spacingAndGlyphs\" class=\"f" + std::to_string(look & 15) +
-             ((look & 128) ? " k" : "") + "\">" + HtmlText(bytes) + "</text>";
+             "\" lengthAdjust=\"spacingAndGlyphs\" class=\"f" + std::to_string(look.foreground()) +
+             (look.blinks() ? " k" : "") + "\">" + HtmlText(bytes) + "</text>";
     at = end;
   }
   return texts;

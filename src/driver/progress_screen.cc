@@ -1,16 +1,10 @@
 #include "driver/progress_screen.h"
 
+#include "base/text_cell.h"
+
 namespace quorlen {
 
 namespace {
-
-constexpr int kCyan = 3;
-constexpr int kLightGrey = 7;
-constexpr int kLightBlue = 9;
-constexpr int kLightGreen = 10;
-constexpr int kYellow = 14;
-constexpr int kBrightWhite = 15;
-constexpr int kBlack = 0;
 
 // The screen's last row is 14, the ANSI bulletin's message.
 constexpr int kLastRow = 14;

@@ -14,11 +14,11 @@ namespace {
 constexpr std::size_t kOutputBuffer = 1 << 20;
 constexpr auto kFrameInterval = std::chrono::milliseconds(20);
 
-std::string ColourSequence(int attribute) {
-  const int foreground = attribute & 15;
-  const int background = (attribute >> 4) & 7;
+std::string ColourSequence(TextAttribute attribute) {
+  const int foreground = attribute.foreground();
+  const int background = attribute.background();
   std::string sgr = "\x1b[0;";
-  if (attribute & 128) sgr += "5;";
+  if (attribute.blinks()) sgr += "5;";
   sgr += std::to_string((foreground < 8 ? 30 : 90) + AnsiIbmColour(foreground));
   sgr += ";" + std::to_string(40 + AnsiIbmColour(background)) + "m";
   return sgr;
@@ -163,9 +163,9 @@ void Console::SendCell(int row, int column, const Screen::Cell& cell) {
     Append(ColourSequence(cell.attribute));
   }
   if (setting_.utf8) {
-    Append(Cp437Glyph(cell.character));
+    Append(Cp437Glyph(cell.byte));
   } else {
-    const char plain = IsControl(cell.character) ? '?' : static_cast<char>(cell.character);
+    const char plain = IsControl(cell.byte) ? '?' : static_cast<char>(cell.byte);
     Append(std::string_view(&plain, 1));
   }
   shown_[row - 1][column - 1] = cell;
@@ -190,7 +190,7 @@ void Console::LeaveScreen(bool below) {
   Render();
   left_ = true;
   if (setting_.colour) Append("\x1b[0m");
-  shown_attribute_ = -1;
+  shown_attribute_.reset();
   if (below && screen_.row() <= rows_in_use_) {
     const int row = std::min(rows_in_use_ + 1, setting_.rows);
     Append("\x1b[" + std::to_string(row) + ";1H");

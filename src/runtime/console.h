@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,7 +76,7 @@ class Console : private Screen::TextListener {
   std::string recorded_;
   // What the terminal shows now.
   Screen::Cell shown_[Screen::kRows][Screen::kColumns];
-  int shown_attribute_ = -1;
+  std::optional<TextAttribute> shown_attribute_;  // none where the terminal's is not known
   int shown_row_ = -1;
   int shown_column_ = -1;
   std::chrono::steady_clock::time_point last_render_{};

@@ -15,8 +15,7 @@ void Screen::SetColour(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     RaiseError(kIllegalFunctionCall, "colour out of range");
   }
-  attribute_ = static_cast<std::uint8_t>((background % 8) * 16 + foreground % 16 +
-                                         (foreground >= 16 ? 128 : 0));
+  attribute_ = TextAttribute::Of(foreground % 16, background % 8, foreground >= 16);
 }
 
 void Screen::PlaceCursor(int row, int column) {

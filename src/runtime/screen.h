@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text_cell.h"
+
 namespace quorlen {
 
 // The 80 x 25 text screen of an IBM PC: a character byte (CP437) and a colour attribute per cell,
@@ -15,11 +17,7 @@ class Screen {
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
 
-  struct Cell {
-    std::uint8_t character = ' ';
-    std::uint8_t attribute = 7;
-    bool operator==(const Cell&) const = default;
-  };
+  using Cell = TextCell;
 
   // Told of every text byte and line end, in order, for a copy of the screen's text elsewhere.
   class TextListener {
@@ -44,7 +42,7 @@ class Screen {
   std::uint32_t TakeChangedRows() { return std::exchange(changed_rows_, 0); }
   int row() const { return row_; }
   int column() const { return column_; }  // 81 after a write into column 80
-  std::uint8_t attribute() const { return attribute_; }
+  TextAttribute attribute() const { return attribute_; }
 
  private:
   void Tell(std::string_view text);
@@ -53,7 +51,7 @@ class Screen {
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
   int row_ = 1;
   int column_ = 1;
-  std::uint8_t attribute_ = 7;
+  TextAttribute attribute_;
   std::uint32_t changed_rows_ = 0;
   TextListener* listener_ = nullptr;
 };

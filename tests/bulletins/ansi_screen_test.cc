@@ -22,11 +22,11 @@ TEST(AnsiScreen, DrawsWhatAnAnsiTerminalShowsAtThePause) {
       "\r\n\x1b[35H\x1b[0m@PAUSE@\r\nafter the pause";
   const AnsiScreen screen = DrawAnsiScreen(bulletin);
   EXPECT_EQ(RowText(screen, 0), " Title");
-  EXPECT_EQ(screen.cells[0][0].attribute, 7);   // cleared in light grey on black
-  EXPECT_EQ(screen.cells[0][1].attribute, 14);  // bright yellow
+  EXPECT_EQ(screen.cells[0][0].attribute.packed(), 7);   // cleared in light grey on black
+  EXPECT_EQ(screen.cells[0][1].attribute.packed(), 14);  // bright yellow
   EXPECT_EQ(RowText(screen, 1), "");
   EXPECT_EQ(RowText(screen, 2), "\xC9\xCD\xBB");
-  EXPECT_EQ(screen.cells[2][0].attribute, 9);
+  EXPECT_EQ(screen.cells[2][0].attribute.packed(), 9);
   EXPECT_EQ(RowText(screen, 4), std::string(78, 'x'));
   EXPECT_EQ(RowText(screen, 5), "xx");
   EXPECT_EQ(RowText(screen, 34), "");  // nothing after the pause, and no display code

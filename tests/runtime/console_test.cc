@@ -16,7 +16,7 @@ using testing::ErrorOf;
 std::string RowText(const Screen& screen, int row) {
   std::string text;
   for (int column = 1; column <= Screen::kColumns; ++column)
-    text += static_cast<char>(screen.At(row, column).character);
+    text += static_cast<char>(screen.At(row, column).byte);
   return text;
 }
 
@@ -27,7 +27,7 @@ TEST(Screen, ClearPlaceAndColour) {
   screen.SetColour(7, 0);
   screen.ClearScreen();
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(screen, row), std::string(80, ' '));
-  EXPECT_EQ(screen.At(25, 80).attribute, 7);
+  EXPECT_EQ(screen.At(25, 80).attribute.packed(), 7);
   EXPECT_EQ(screen.row(), 1);
   screen.SetColour(9, 0);
   screen.PlaceCursor(14, 30);
@@ -35,10 +35,10 @@ TEST(Screen, ClearPlaceAndColour) {
   EXPECT_EQ(screen.row(), 15);
   EXPECT_EQ(screen.column(), 1);
   EXPECT_EQ(RowText(screen, 14).substr(29, 23), "Creating ANSI Bulletin!");
-  EXPECT_EQ(screen.At(14, 30).attribute, 9);
+  EXPECT_EQ(screen.At(14, 30).attribute.packed(), 9);
   screen.SetColour(17, 13);  // blinking blue on magenta's dark half
   screen.WriteText("x");
-  EXPECT_EQ(screen.At(15, 1).attribute, 5 * 16 + 1 + 128);
+  EXPECT_EQ(screen.At(15, 1).attribute.packed(), 5 * 16 + 1 + 128);
 }
 
 TEST(Screen, PlacesAndColoursOutOfRangeAreIllegal) {

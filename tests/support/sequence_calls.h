@@ -22,7 +22,9 @@ struct SequenceCalls : EscapeSequences::Listener {
   }
   void MoveCursorForward(int columns) override { Other("forward " + std::to_string(columns)); }
   void ClearScreen() override { Other("clear"); }
-  void SetAttribute(int attribute) override { Other("attr " + std::to_string(attribute)); }
+  void SetAttribute(TextAttribute attribute) override {
+    Other("attr " + std::to_string(attribute.packed()));
+  }
   void Other(const std::string& call) {
     log += call + "|";
     in_text = false;

@@ -86,8 +86,9 @@ class ConsoleCalls : public EscapeSequences::Listener {
     SetConsoleCursorPosition(output_, {window.Left, window.Top});
   }
 
-  void SetAttribute(int attribute) override {
-    SetConsoleTextAttribute(output_, static_cast<WORD>(attribute & 0xff));
+  // The console's attribute is the PC's, with its blinking bit taken for a bright background.
+  void SetAttribute(TextAttribute attribute) override {
+    SetConsoleTextAttribute(output_, static_cast<WORD>(attribute.packed()));
   }
 
  private:
