@@ -1,7 +1,7 @@
 #include "analysis/history.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -19,17 +19,6 @@ std::uint64_t Fnv1a(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037u;
   for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
   return hash;
-}
-
-int TwoDigits(std::string_view text, std::size_t at) {
-  if (!IsDigit(text[at]) || !IsDigit(text[at + 1])) return -1;
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 // The bytes of a text that is no date, in ASCII: a code-page-437 letter, or a backslash, as "\xHH".
@@ -103,46 +92,6 @@ bool RowSource::Read(std::string_view text, RowSource& source) {
   return true;
 }
 
-std::string IsoDate(std::string_view shown) {
-  if (shown.size() != 8 || shown[2] != '-' || shown[5] != '-') return {};
-  const int month = TwoDigits(shown, 0), day = TwoDigits(shown, 3), yy = TwoDigits(shown, 6);
-  if (month < 1 || month > 12 || yy < 0) return {};
-  const int year = yy >= 80 ? 1900 + yy : 2000 + yy;
-  if (day < 1 || day > DaysInMonth(year, month)) return {};
-  char iso[32];
-  std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
-  return iso;
-}
-
-// The civil calendar's days counted from 1970-01-01, as in Howard Hinnant's days_from_civil.
-int DayNumber(std::string_view iso) {
-  int year = std::stoi(std::string(iso.substr(0, 4)));
-  const int month = std::stoi(std::string(iso.substr(5, 2)));
-  const int day = std::stoi(std::string(iso.substr(8, 2)));
-  year -= month <= 2 ? 1 : 0;
-  const int era = year / 400;
-  const int year_of_era = year - era * 400;
-  const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
-std::string DateOfDayNumber(int number) {
-  number += 719468;
-  const int era = number / 146097;
-  const int day_of_era = number - era * 146097;
-  const int year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int shifted_month = (5 * day_of_year + 2) / 153;
-  const int day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-  const int month = shifted_month + (shifted_month < 10 ? 3 : -9);
-  const int year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  char iso[32];
-  std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
-  return iso;
-}
-
 std::string HistoryDate(std::string_view shown) {
   if (shown.empty()) return std::string(kNoRecord);
   if (std::string iso = IsoDate(shown); !iso.empty()) return iso;
@@ -158,11 +107,13 @@ bool IsHistoryDate(std::string_view date) {
     });
   }
   // "1994-08-26" is "08-26-94" written otherwise, within the years it can stand for.
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
-  const int century = TwoDigits(date, 0), yy = TwoDigits(date, 2);
-  const int month = TwoDigits(date, 5), day = TwoDigits(date, 8);
-  if (yy < 0 || century != (yy >= 80 ? 19 : 20) || month < 1 || month > 12 || day < 1) return false;
-  return day <= DaysInMonth(century * 100 + yy, month);
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !IsDigit(date[0]) ||
+      !IsDigit(date[1])) {
+    return false;
+  }
+  const std::string shown = std::string(date.substr(5, 2)) + "-" + std::string(date.substr(8, 2)) +
+                            "-" + std::string(date.substr(2, 2));
+  return IsoDate(shown) == date;
 }
 
 namespace {
@@ -531,9 +482,8 @@ std::vector<bool> History::PlaceWaitingLines() {
 }
 
 // In order, and each row once: two that came to stand for one date, log and first record (calls
-// whose records read alike, say) are one. Rows are large: the first `in_order` are in order, but
-// for those `moved` to another date; the rest, and those, are few, and are merged in from the end,
-// in the rows' own room, so that no row moves more than once.
+// whose records read alike, say) are one. The first `in_order` rows are in order, but for those
+// `moved` to another date; the rest, and those, are few: they are sorted and merged in.
 void History::Order(std::size_t in_order, const std::vector<bool>& moved) {
   std::vector<HistoryRow> added;
   std::size_t kept = 0;
@@ -546,13 +496,11 @@ void History::Order(std::size_t in_order, const std::vector<bool>& moved) {
     }
   }
   std::sort(added.begin(), added.end(), Before);
-  for (std::size_t to = rows_.size(), from = added.size(); from > 0;) {
-    if (kept > 0 && Before(added[from - 1], rows_[kept - 1])) {
-      rows_[--to] = std::move(rows_[--kept]);
-    } else {
-      rows_[--to] = std::move(added[--from]);
-    }
-  }
+  rows_.resize(kept);
+  rows_.insert(rows_.end(), std::make_move_iterator(added.begin()),
+               std::make_move_iterator(added.end()));
+  std::inplace_merge(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end(),
+                     Before);
   kept = 0;
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     if (kept > 0 && Identity(rows_[kept - 1]) == Identity(rows_[k])) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/calendar.h"
 #include "analysis/log_days.h"
 
 namespace quorlen {
@@ -41,13 +42,6 @@ bool IsHistoryDate(std::string_view date);
 inline bool IsCalendarDate(std::string_view date) {
   return !date.empty() && date[0] >= '0' && date[0] <= '9';
 }
-// The date in ISO 8601, or empty where the text is no calendar date.
-std::string IsoDate(std::string_view shown_date);
-
-// The days since 1970-01-01 of a date in ISO 8601, and the date of such a number: for counting the
-// calendar days between two dates.
-int DayNumber(std::string_view iso);
-std::string DateOfDayNumber(int day);
 
 // The log a row came from: known by the key of its first record, or, where it had none (and for
 // the rows of version 2.1), by its first bytes.
