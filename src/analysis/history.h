@@ -9,27 +9,9 @@
 
 #include "analysis/calendar.h"
 #include "analysis/log_days.h"
+#include "analysis/row_source.h"
 
 namespace quorlen {
-
-// How a log without any record is known again, and the logs of rows that version 2.1 wrote: by
-// its first bytes, as many as it had up to kMarkedBytes when it was read. A log that grew since
-// (the same log, appended to) begins with those bytes still; a log that rotation began anew does
-// not.
-struct LogMark {
-  static constexpr std::size_t kMarkedBytes = 4096;
-  std::size_t bytes = 0;   // how many of its first bytes are marked
-  std::uint64_t hash = 0;  // FNV-1a of them
-
-  static LogMark Of(std::string_view first_bytes);
-  // Whether a log that begins with `first_bytes` is the log so marked, perhaps grown. A mark of no
-  // bytes marks no log.
-  bool Marks(std::string_view first_bytes) const;
-  // "4096:89abcdef01234567", as the history file records it; false where the text is no mark.
-  std::string Text() const;
-  static bool Read(std::string_view text, LogMark& mark);
-  auto operator<=>(const LogMark&) const = default;
-};
 
 // A record's date as the history keeps it. "MM-DD-YY" is a calendar date in ISO 8601
 // ("1994-08-26"), its year 19YY for YY of 80 and more and 20YY below. Any other text keeps its own
@@ -42,23 +24,6 @@ bool IsHistoryDate(std::string_view date);
 inline bool IsCalendarDate(std::string_view date) {
   return !date.empty() && date[0] >= '0' && date[0] <= '9';
 }
-
-// The log a row came from: known by the key of its first record, or, where it had none (and for
-// the rows of version 2.1), by its first bytes.
-struct RowSource {
-  bool marked = false;
-  LogMark mark;       // where marked
-  RecordKey log = 0;  // where not
-
-  // "0123456789abcdef" for a key, "4096:0123456789abcdef" for a mark.
-  std::string Text() const;
-  static bool Read(std::string_view text, RowSource& source);
-  auto operator<=>(const RowSource&) const = default;
-};
-
-// The text of a record's key in the history file, and back.
-std::string KeyText(RecordKey key);
-bool ReadKey(std::string_view text, RecordKey& key);
 
 // A row of the board's history: what a log counted on one date, in one of four kinds.
 //   calls  a stretch of a log's calls of one date: the keys of its first and last records
