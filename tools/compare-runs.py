@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Runs two quorlen binaries on the same logs, with every scan kernel and thread count, and says
-where what they write differs: both bulletins, the web page, the JSON file, the redirected screen,
-standard error and the exit status. For a change that must leave every byte as it was.
+where what they write differs: both bulletins, the web page, the JSON file, the history, the
+redirected screen, standard error and the exit status. For a change that must leave every byte as
+it was.
 
     tools/compare-runs.py [--plain] OLD NEW [LOG...]
 
---plain runs both without --html and --json: the bulletins, the screen, standard error and the
-status of an ordinary run, for a change that leaves those alone and the web outputs not.
+--plain runs both without --html, --json and --history: the bulletins, the screen, standard error
+and the status of an ordinary run, for a change that leaves those alone and the others not.
 
 Without logs it uses the example log, the scan fuzz corpus and a 40 MB log made by
 tools/make_caller_log.py (with Unix line ends, NULs and a byte 26 mixed in).
@@ -21,7 +22,7 @@ import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 THREADS = ["1", "2", "3", "8"]
-OUTPUTS = ["BULL.TXT", "BULL.ANS", "page.html", "figures.json"]
+OUTPUTS = ["BULL.TXT", "BULL.ANS", "page.html", "figures.json", "history.csv"]
 
 
 def kernels(binary):
@@ -52,7 +53,8 @@ def run(binary, log, kernel, threads, work, plain):
     (work / "quorlen.cfg").write_bytes(b"Same BBS\r\nBULL.TXT\r\nBULL.ANS\r\n4\r\nThe Sysop\r\n")
     env = dict(os.environ, QUORLEN_SCAN_KERNEL=kernel, QUORLEN_THREADS=threads,
                SOURCE_DATE_EPOCH="946684800")
-    web = [] if plain else ["--html", "page.html", "--json", "figures.json"]
+    web = [] if plain else [
+        "--html", "page.html", "--json", "figures.json", "--history", "history.csv"]
     done = subprocess.run([binary, *web, str(log)], cwd=work, env=env, capture_output=True)
     digest = hashlib.sha256()
     for part in (done.stdout, done.stderr, str(done.returncode).encode()):
