@@ -11,7 +11,8 @@ namespace {
 
 // The usage: the options, then what the platform's own documents and statuses are.
 constexpr std::string_view kUsageOptions =
-    "Usage: quorlen [-q] [--html PAGE] [--json FILE] [--history FILE] CALLER.LOG\n"
+    "Usage: quorlen [-q] [--html PAGE] [--json FILE] [--history FILE]\n"
+    "               [--period DAYS MONO ANSI]... CALLER.LOG\n"
     "Reads quorlen.cfg from the current directory and the BBS caller log named, and writes the\n"
     "MONO and ANSI statistics bulletins that quorlen.cfg names. The options come before the\n"
     "caller log's path.\n"
@@ -22,7 +23,10 @@ constexpr std::string_view kUsageOptions =
     "                 charts of the calls by hour, by connect rate and by day, and the figures\n"
     "  --json FILE    also write the figures as JSON\n"
     "  --history FILE keep the board's history in FILE, a CSV file of a row a day: the days of\n"
-    "                 this log are added to those of the logs read before, each log once\n";
+    "                 this log are added to those of the logs read before, each log once\n"
+    "  --period DAYS MONO ANSI\n"
+    "                 also write a MONO and an ANSI bulletin of the history's last DAYS days,\n"
+    "                 or of all of it for DAYS all; with --history, and as often as wanted\n";
 #if defined(_WIN32)
 constexpr std::string_view kUsageEnd =
     "  /?, -?, --help show this help and exit\n"
@@ -52,7 +56,7 @@ constexpr std::string_view kHelpHint = "try `quorlen --help`";
 #endif
 
 // What an option does once it is read.
-enum class OptionKind { kHelp, kVersion, kQuiet, kHtml, kJson, kHistory };
+enum class OptionKind { kHelp, kVersion, kQuiet, kHtml, kJson, kHistory, kPeriod };
 
 struct OptionName {
   std::string_view long_name;  // after "--"; any unambiguous beginning of it will do
@@ -64,10 +68,31 @@ constexpr OptionName kOptionNames[] = {
     {"help", 'h', OptionKind::kHelp},   {"version", 'V', OptionKind::kVersion},
     {"quiet", 'q', OptionKind::kQuiet}, {"html", 0, OptionKind::kHtml},
     {"json", 0, OptionKind::kJson},     {"history", 0, OptionKind::kHistory},
+    {"period", 0, OptionKind::kPeriod},
 };
 
 bool TakesPath(OptionKind kind) {
-  return kind == OptionKind::kHtml || kind == OptionKind::kJson || kind == OptionKind::kHistory;
+  return kind == OptionKind::kHtml || kind == OptionKind::kJson || kind == OptionKind::kHistory ||
+         kind == OptionKind::kPeriod;
+}
+
+// The most days a period may ask for: far more than a history of 2079's last day holds.
+constexpr int kMostPeriodDays = 100000;
+
+// "30" or "all"; false where the word is neither.
+bool ReadPeriodDays(std::string_view word, std::optional<int>& days) {
+  if (word == "all") {
+    days.reset();
+    return true;
+  }
+  int number = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9' || number > kMostPeriodDays) return false;
+    number = number * 10 + (c - '0');
+  }
+  if (word.empty() || number < 1 || number > kMostPeriodDays) return false;
+  days = number;
+  return true;
 }
 
 // One option as a word of the command line names it, or why the word names none.
@@ -224,6 +249,28 @@ std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& 
         options.quiet = true;
         continue;
       }
+      if (kind == OptionKind::kPeriod) {
+        // DAYS, in the same word after "=" or as the next one, then the two bulletins' paths.
+        PeriodBulletins period;
+        if (named.path_given) {
+          period.asked = named.path;
+        } else if (i + 1 < arguments.size()) {
+          period.asked = arguments[++i];
+        }
+        if (!ReadPeriodDays(period.asked, period.days)) {
+          return Refuse(host, RunError(kBadFileNameOrNumber, word,
+                                       "DAYS must be a whole number of days from 1 to " +
+                                           std::to_string(kMostPeriodDays) + ", or all"));
+        }
+        if (i + 2 >= arguments.size() || arguments[i + 1].empty() || arguments[i + 2].empty()) {
+          return Refuse(host, RunError(kBadFileNameOrNumber, word,
+                                       "the MONO and the ANSI bulletin's paths must follow DAYS"));
+        }
+        period.mono_path = arguments[++i];
+        period.ansi_path = arguments[++i];
+        options.periods.push_back(std::move(period));
+        continue;
+      }
       // The path follows the option, in the same word after "=" or as the next one.
       std::string& path = *PathOf(kind, options);
       if (named.path_given) {
@@ -240,6 +287,10 @@ std::optional<int> ReadOptions(const std::vector<std::string>& arguments, Host& 
                            arguments.end());
   if (options.log_words.empty()) {
     return Refuse(host, RunError(kBadFileNameOrNumber, "no caller log named"));
+  }
+  if (!options.periods.empty() && options.history_path.empty()) {
+    return Refuse(host, RunError(kBadFileNameOrNumber, "--period",
+                                 "it needs --history FILE, whose days it sums"));
   }
   return std::nullopt;
 }

@@ -9,13 +9,22 @@
 
 namespace quorlen {
 
+// A period's bulletins: the last `days` days of the history, or all of it where none are given.
+struct PeriodBulletins {
+  std::string asked;  // as typed: "30", "all"
+  std::optional<int> days;
+  std::string mono_path;
+  std::string ansi_path;
+};
+
 // What the command line asks for: the options, which come first, then the caller log's path.
 struct Options {
-  bool quiet = false;                  // nothing on standard output; diagnostics still told
-  std::string html_path;               // the web page beside the bulletins, if any
-  std::string json_path;               // the JSON file beside the bulletins, if any
-  std::string history_path;            // the board's history, kept across logs, if any
-  std::vector<std::string> log_words;  // the words of the caller log's path, the command tail
+  bool quiet = false;                    // nothing on standard output; diagnostics still told
+  std::string html_path;                 // the web page beside the bulletins, if any
+  std::string json_path;                 // the JSON file beside the bulletins, if any
+  std::string history_path;              // the board's history, kept across logs, if any
+  std::vector<PeriodBulletins> periods;  // bulletins over periods of the history
+  std::vector<std::string> log_words;    // the words of the caller log's path, the command tail
 };
 
 // Reads the options. --help and --version are answered here, and an argument that looks like an

@@ -37,6 +37,19 @@ std::vector<Output> OutputsOf(const Configuration& configuration, const Options&
       Named(OutputKind::kAnsiBulletin, configuration.ansi_path,
             "ANSI bulletin, quorlen.cfg line 3"),
   };
+  for (std::size_t period = 0; period < options.periods.size(); ++period) {
+    const PeriodBulletins& asked = options.periods[period];
+    const std::string option = "--period " + asked.asked;
+    for (const bool mono : {true, false}) {
+      Output output{mono ? OutputKind::kPeriodMono : OutputKind::kPeriodAnsi,
+                    {mono ? asked.mono_path : asked.ansi_path,
+                     {mono ? asked.mono_path : asked.ansi_path,
+                      std::string(mono ? "MONO" : "ANSI") + " bulletin, " + option,
+                      "create the directory or give " + option + " another path"}},
+                    period};
+      outputs.push_back(std::move(output));
+    }
+  }
   if (!options.html_path.empty()) {
     outputs.push_back(
         Named(OutputKind::kHtmlPage, options.html_path, "HTML page, --html", "--html"));

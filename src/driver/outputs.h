@@ -18,14 +18,23 @@ struct NamedFile {
 };
 
 // What the run writes, in the order it writes them.
-enum class OutputKind { kMonoBulletin, kAnsiBulletin, kHtmlPage, kJsonFile, kHistoryFile };
+enum class OutputKind {
+  kMonoBulletin,
+  kAnsiBulletin,
+  kPeriodMono,
+  kPeriodAnsi,
+  kHtmlPage,
+  kJsonFile,
+  kHistoryFile
+};
 struct Output {
   OutputKind kind;
   NamedFile file;
+  std::size_t period = 0;  // of a period's bulletin: which of the options' periods
 };
 
-// The two bulletins that quorlen.cfg names, then the web outputs and the history the options ask
-// for.
+// The two bulletins that quorlen.cfg names, the periods' bulletins, then the web outputs and the
+// history the options ask for.
 std::vector<Output> OutputsOf(const Configuration& configuration, const Options& options);
 // Whether the output is one of the two bulletins that quorlen.cfg names.
 inline bool IsBulletin(OutputKind kind) {

@@ -10,6 +10,7 @@
 
 #include "analysis/call_stats.h"
 #include "analysis/derive_statistics.h"
+#include "analysis/history_periods.h"
 #include "bulletins/ansi_bulletin.h"
 #include "bulletins/bulletin_inputs.h"
 #include "bulletins/history_file.h"
@@ -48,8 +49,17 @@ struct OutputInputs {
   const BulletinInputs& bulletin;
   const CallStats& stats;
   const History& history;
+  const std::vector<HistoryDay>& days;  // each date once, the logs that gave it added up
+  // The bulletins of each period the options ask for, none for one whose bulletins are kept.
+  const std::vector<std::optional<BulletinInputs>>& periods;
   std::string made_at;  // the time of the run, for the web outputs
 };
+std::vector<std::optional<BulletinInputs>> PeriodInputs(const Options& options,
+                                                        const Configuration& configuration,
+                                                        const std::vector<HistoryDay>& days,
+                                                        std::vector<RunError>& kept);
+std::vector<Output> WithoutKeptPeriods(std::vector<Output> outputs,
+                                       const std::vector<std::optional<BulletinInputs>>& periods);
 void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vector<Output>& outputs,
                   const OutputInputs& inputs);
 
@@ -147,12 +157,19 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     }
     const BulletinInputs inputs = InputsOf(configuration, stats, std::move(fields));
     if (scan_options.counts_days) history.Merge(log.days, log.first_bytes);
-    WriteOutputs(files, progress, no_bulletins ? WithoutBulletins(outputs) : outputs,
-                 {inputs, stats, history, made_at});
+    const std::vector<HistoryDay> days = WritesWebOutputs(outputs) || !options.periods.empty()
+                                             ? history.Days()
+                                             : std::vector<HistoryDay>();
+    std::vector<RunError> kept;
+    const auto periods = PeriodInputs(options, configuration, days, kept);
+    WriteOutputs(files, progress,
+                 WithoutKeptPeriods(no_bulletins ? WithoutBulletins(outputs) : outputs, periods),
+                 {inputs, stats, history, days, periods, made_at});
     if (no_bulletins) {
       no_bulletins->set_aftermath("the bulletins are kept as they were, and the rest is renewed");
-      host.WriteStandardError(DiagnosticLine(*no_bulletins));
+      kept.insert(kept.begin(), *no_bulletins);
     }
+    for (const RunError& error : kept) host.WriteStandardError(DiagnosticLine(error));
   });
 }
 
@@ -325,6 +342,45 @@ BulletinInputs InputsOf(const Configuration& configuration, const CallStats& sta
   return inputs;
 }
 
+// What the period is called where it is told of: "the last 30 days", "all of the history".
+std::string PeriodName(const PeriodBulletins& period) {
+  return period.days ? "the last " + period.asked + (*period.days == 1 ? " day" : " days") +
+                           " of the history"
+                     : "all of the history";
+}
+
+std::vector<std::optional<BulletinInputs>> PeriodInputs(const Options& options,
+                                                        const Configuration& configuration,
+                                                        const std::vector<HistoryDay>& days,
+                                                        std::vector<RunError>& kept) {
+  std::vector<std::optional<BulletinInputs>> periods;
+  for (const PeriodBulletins& period : options.periods) {
+    const CallStats stats = StatsOf(TotalsOver(days, period.days));
+    DerivedFields fields = DeriveCounts(stats);
+    try {
+      DerivePerDay(stats, fields);
+    } catch (const RunError& error) {
+      RunError why(error.number(), "--period " + period.asked,
+                   PeriodName(period) + " holds no \"Call 1 for the Day.\" line");
+      why.set_aftermath("its bulletins are kept as they were, and the rest is renewed");
+      kept.push_back(std::move(why));
+      periods.emplace_back();
+      continue;
+    }
+    periods.push_back(InputsOf(configuration, stats, std::move(fields)));
+  }
+  return periods;
+}
+
+std::vector<Output> WithoutKeptPeriods(std::vector<Output> outputs,
+                                       const std::vector<std::optional<BulletinInputs>>& periods) {
+  std::erase_if(outputs, [&](const Output& output) {
+    return (output.kind == OutputKind::kPeriodMono || output.kind == OutputKind::kPeriodAnsi) &&
+           !periods[output.period];
+  });
+  return outputs;
+}
+
 // The bulletins as a file holds them: each line ended by CR LF.
 std::string FileBytes(const std::vector<std::string>& lines) {
   std::string bytes;
@@ -350,12 +406,6 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
   const std::vector<std::string> ansi = inputs.bulletin.fields.has_days
                                             ? AnsiBulletinLines(inputs.bulletin)
                                             : std::vector<std::string>();
-  // The page and the JSON file show each date once, the logs that gave it added up.
-  std::optional<std::vector<HistoryDay>> days;
-  const auto each_date = [&]() -> const std::vector<HistoryDay>& {
-    if (!days) days = inputs.history.Days();
-    return *days;
-  };
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     if (k > 0) CheckForInterrupt();
     const Output& output = outputs[k];
@@ -370,13 +420,19 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
       case OutputKind::kAnsiBulletin:
         WriteLines(files, ansi);
         break;
+      case OutputKind::kPeriodMono:
+        WriteLines(files, MonoBulletinLines(*inputs.periods[output.period]));
+        break;
+      case OutputKind::kPeriodAnsi:
+        WriteLines(files, AnsiBulletinLines(*inputs.periods[output.period]));
+        break;
       case OutputKind::kHtmlPage:
-        WriteLines(files, HtmlPageLines(inputs.bulletin, inputs.stats, FileBytes(ansi), each_date(),
+        WriteLines(files, HtmlPageLines(inputs.bulletin, inputs.stats, FileBytes(ansi), inputs.days,
                                         inputs.made_at));
         break;
       case OutputKind::kJsonFile:
         WriteLines(files,
-                   JsonFileLines(inputs.bulletin, inputs.stats, each_date(), inputs.made_at));
+                   JsonFileLines(inputs.bulletin, inputs.stats, inputs.days, inputs.made_at));
         break;
       case OutputKind::kHistoryFile:
         files.WriteText(kChannel, HistoryFileBytes(inputs.history));

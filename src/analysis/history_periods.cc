@@ -1,0 +1,90 @@
+#include "analysis/history_periods.h"
+
+#include <limits>
+
+namespace quorlen {
+
+namespace {
+
+// "1994-08-26" as a record shows it: "08-26-94".
+std::string ShownDate(const std::string& iso) {
+  if (iso.size() != 10) return {};
+  return iso.substr(5, 2) + "-" + iso.substr(8, 2) + "-" + iso.substr(2, 2);
+}
+
+}  // namespace
+
+int PeriodTotals::DaysCovered() const {
+  if (first_date.empty()) return 0;
+  return DayNumber(last_date) - DayNumber(first_date) + 1;
+}
+
+PeriodTotals TotalsOver(const std::vector<HistoryDay>& days, std::optional<int> days_asked) {
+  PeriodTotals period;
+  period.days_asked = days_asked;
+  const HistoryDay* last = nullptr;
+  for (const HistoryDay& day : days) {
+    if (IsCalendarDate(day.date)) last = &day;
+  }
+  const int from = last != nullptr && days_asked ? DayNumber(last->date) - *days_asked + 1
+                                                 : std::numeric_limits<int>::min();
+  for (const HistoryDay& day : days) {
+    const bool dated = IsCalendarDate(day.date);
+    if (dated ? DayNumber(day.date) < from : days_asked.has_value()) continue;
+    period.tally.Add(day.tally);
+    if (!dated) continue;
+    if (period.first_date.empty()) period.first_date = day.date;
+    period.last_date = day.date;
+    ++period.dates;
+  }
+  return period;
+}
+
+CallStats StatsOf(const PeriodTotals& period) {
+  CallStats stats;
+  for (std::size_t counter = 0; counter < kCounterCount; ++counter) {
+    AddCount(stats.counters[counter], period.tally.counters[counter]);
+  }
+  for (std::size_t hour = 0; hour < 24; ++hour) {
+    AddCount(stats.hour_calls[hour], period.tally.hours[hour]);
+  }
+  stats.start_found = !period.first_date.empty();
+  stats.start_date = ShownDate(period.first_date);
+  stats.end_date = ShownDate(period.last_date);
+  return stats;
+}
+
+std::vector<MonthTotals> Months(const std::vector<HistoryDay>& days) {
+  std::vector<MonthTotals> months;
+  for (const HistoryDay& day : days) {
+    if (!IsCalendarDate(day.date)) continue;
+    const std::string month = day.date.substr(0, 7);
+    if (months.empty() || months.back().month != month) months.push_back({month, 0, {}});
+    ++months.back().dates;
+    months.back().tally.Add(day.tally);
+  }
+  return months;
+}
+
+WeekGrid CallsByWeekdayAndHour(const std::vector<HistoryDay>& days) {
+  WeekGrid grid{};
+  for (const HistoryDay& day : days) {
+    if (!IsCalendarDate(day.date)) continue;
+    auto& weekday = grid[static_cast<std::size_t>(WeekdayOf(DayNumber(day.date)))];
+    for (std::size_t hour = 0; hour < 24; ++hour) weekday[hour] += day.tally.hours[hour];
+  }
+  return grid;
+}
+
+const HistoryDay* BusiestDay(const std::vector<HistoryDay>& days) {
+  const HistoryDay* busiest = nullptr;
+  for (const HistoryDay& day : days) {
+    if (IsCalendarDate(day.date) &&
+        (busiest == nullptr || day.tally.calls > busiest->tally.calls)) {
+      busiest = &day;
+    }
+  }
+  return busiest;
+}
+
+}  // namespace quorlen

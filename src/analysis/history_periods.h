@@ -1,0 +1,60 @@
+#ifndef QUORLEN_ANALYSIS_HISTORY_PERIODS_H_
+#define QUORLEN_ANALYSIS_HISTORY_PERIODS_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/call_stats.h"
+#include "analysis/history.h"
+
+namespace quorlen {
+
+// The figures of the history over the periods a sysop and a visitor ask about: its days are the
+// calendar days of its rows, each date once (History::Days).
+
+// What a period of the history holds: the last `days_asked` calendar days up to the history's last
+// one, or all of it where none is asked; where the history begins later, the days it has.
+struct PeriodTotals {
+  std::optional<int> days_asked;  // none: all of the history
+  std::string first_date;         // ISO; the first and last calendar day the period holds, empty
+  std::string last_date;          // where it holds none
+  int dates = 0;                  // the calendar dates among them that the history has rows of
+  DayTally tally;                 // the sums; all of the history's rows where no days are asked
+
+  // The calendar days from the first to the last date, both counted.
+  int DaysCovered() const;
+  // Whether the history began after the period would have begun.
+  bool CutShort() const { return days_asked && DaysCovered() < *days_asked; }
+};
+
+PeriodTotals TotalsOver(const std::vector<HistoryDay>& days, std::optional<int> days_asked);
+
+// The statistics of a period as one scan of its lines would have counted them: each count
+// stopping where a single-precision counter stops, the first and last dates as a record shows
+// them ("08-26-94"), so that the bulletins' arithmetic is fed as by a log.
+CallStats StatsOf(const PeriodTotals& period);
+
+// A month of the history, "2026-12", and what its days hold.
+struct MonthTotals {
+  std::string month;
+  int dates = 0;
+  DayTally tally;
+};
+std::vector<MonthTotals> Months(const std::vector<HistoryDay>& days);
+
+// The calls (records) of the dated days by weekday, Monday first, and hour of the day.
+using WeekGrid = std::array<std::array<std::uint64_t, 24>, 7>;
+WeekGrid CallsByWeekdayAndHour(const std::vector<HistoryDay>& days);
+
+// The weekday of a day number (days since 1970-01-01, a Thursday): Monday is 0.
+constexpr int WeekdayOf(int day_number) { return ((day_number % 7) + 7 + 3) % 7; }
+
+// The dated day with the most calls, the earliest of equals; none where there is no dated day.
+const HistoryDay* BusiestDay(const std::vector<HistoryDay>& days);
+
+}  // namespace quorlen
+
+#endif  // QUORLEN_ANALYSIS_HISTORY_PERIODS_H_
