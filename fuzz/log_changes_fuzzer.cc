@@ -1,16 +1,19 @@
 // A log as the board logged it, and what rotation, trimming and copying do to it: read twice,
 // grown, cut at its front, cut in two or three anywhere (in a call too) and read in any order, an
-// older copy after the newer. The history's days are always those of one reading of the whole. The
-// first four bytes choose the cuts; the rest is the log, whose records are all told apart and go
-// forward in time (as a board's do), on calendar dates, with no byte 26 ending the data early.
+// older copy after the newer. The history's days are always those of one reading of the whole,
+// and all of a history of the log alone is the log's statistics. The first four bytes choose the
+// cuts; the rest is the log, whose records are all told apart and go forward in time (as a
+// board's do), on calendar dates, with no byte 26 ending the data early.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "analysis/history.h"
+#include "analysis/history_periods.h"
 #include "bulletins/history_file.h"
 #include "support/history_reads.h"
 #include "support/scan_results.h"
@@ -58,7 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t b = CutNear(log, log.size() * data[1] / 256);
   if (a > b) std::swap(a, b);
   const std::string head = log.substr(0, a), middle = log.substr(a, b - a), rest = log.substr(b);
-  const std::string whole = Figures(ReadInTurn({log}));
+  const History once = ReadInTurn({log});
+  const std::string whole = Figures(once);
+  // All of the history of this one log is the log: the statistics its bulletins are made of.
+  if (!(StatsOf(TotalsOver(once.Days(), std::nullopt)) == testing::LineByLine(log).stats)) {
+    std::abort();
+  }
   // A part without any record is a day of its own, "no record", until its log is read again with
   // its records: only parts that hold one are read.
   const auto expect = [&](const std::vector<std::string>& logs) {

@@ -1,13 +1,13 @@
 #include "analysis/history_periods.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace quorlen {
 
 namespace {
 
 // "1994-08-26" as a record shows it: "08-26-94".
-std::string ShownDate(const std::string& iso) {
+std::string RecordStyleDate(const std::string& iso) {
   if (iso.size() != 10) return {};
   return iso.substr(5, 2) + "-" + iso.substr(8, 2) + "-" + iso.substr(2, 2);
 }
@@ -15,26 +15,37 @@ std::string ShownDate(const std::string& iso) {
 }  // namespace
 
 int PeriodTotals::DaysCovered() const {
-  if (first_date.empty()) return 0;
-  return DayNumber(last_date) - DayNumber(first_date) + 1;
+  if (from_date.empty()) return 0;
+  return DayNumber(to_date) - DayNumber(from_date) + 1;
 }
 
 PeriodTotals TotalsOver(const std::vector<HistoryDay>& days, std::optional<int> days_asked) {
   PeriodTotals period;
   period.days_asked = days_asked;
+  const HistoryDay* first = nullptr;
   const HistoryDay* last = nullptr;
   for (const HistoryDay& day : days) {
-    if (IsCalendarDate(day.date)) last = &day;
+    if (!IsCalendarDate(day.date)) continue;
+    if (first == nullptr) first = &day;
+    last = &day;
   }
-  const int from = last != nullptr && days_asked ? DayNumber(last->date) - *days_asked + 1
-                                                 : std::numeric_limits<int>::min();
+  int from = first != nullptr ? DayNumber(first->date) : 0;
+  if (last != nullptr && days_asked) {
+    const int asked_from = DayNumber(last->date) - *days_asked + 1;
+    period.cut_short = asked_from < from;
+    from = std::max(from, asked_from);
+  }
+  if (last != nullptr) {
+    period.from_date = DateOfDayNumber(from);
+    period.to_date = last->date;
+  }
   for (const HistoryDay& day : days) {
     const bool dated = IsCalendarDate(day.date);
+    // The rows that are no date belong to all of the history, and to no stretch of its days.
     if (dated ? DayNumber(day.date) < from : days_asked.has_value()) continue;
     period.tally.Add(day.tally);
     if (!dated) continue;
     if (period.first_date.empty()) period.first_date = day.date;
-    period.last_date = day.date;
     ++period.dates;
   }
   return period;
@@ -49,8 +60,8 @@ CallStats StatsOf(const PeriodTotals& period) {
     AddCount(stats.hour_calls[hour], period.tally.hours[hour]);
   }
   stats.start_found = !period.first_date.empty();
-  stats.start_date = ShownDate(period.first_date);
-  stats.end_date = ShownDate(period.last_date);
+  stats.start_date = RecordStyleDate(period.first_date);
+  stats.end_date = RecordStyleDate(period.to_date);
   return stats;
 }
 

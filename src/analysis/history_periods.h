@@ -19,15 +19,17 @@ namespace quorlen {
 // one, or all of it where none is asked; where the history begins later, the days it has.
 struct PeriodTotals {
   std::optional<int> days_asked;  // none: all of the history
-  std::string first_date;         // ISO; the first and last calendar day the period holds, empty
-  std::string last_date;          // where it holds none
-  int dates = 0;                  // the calendar dates among them that the history has rows of
-  DayTally tally;                 // the sums; all of the history's rows where no days are asked
+  // The period's first and last calendar days as far as the history goes (ISO; empty where it
+  // has none), and whether the history began after the period would have.
+  std::string from_date;
+  std::string to_date;
+  bool cut_short = false;
+  int dates = 0;           // the calendar dates in it that the history has rows of
+  std::string first_date;  // the first of those, where a log's first record would stand
+  DayTally tally;          // the sums; all of the history's rows where no days are asked
 
-  // The calendar days from the first to the last date, both counted.
+  // The calendar days from the first to the last, both counted.
   int DaysCovered() const;
-  // Whether the history began after the period would have begun.
-  bool CutShort() const { return days_asked && DaysCovered() < *days_asked; }
 };
 
 PeriodTotals TotalsOver(const std::vector<HistoryDay>& days, std::optional<int> days_asked);

@@ -342,11 +342,11 @@ BulletinInputs InputsOf(const Configuration& configuration, const CallStats& sta
   return inputs;
 }
 
-// What the period is called where it is told of: "the last 30 days", "all of the history".
+// What the period is called where it is told of: "the last 30 days of the history".
 std::string PeriodName(const PeriodBulletins& period) {
-  return period.days ? "the last " + period.asked + (*period.days == 1 ? " day" : " days") +
-                           " of the history"
-                     : "all of the history";
+  if (!period.days) return "all of the history";
+  if (*period.days == 1) return "the last day of the history";
+  return "the last " + std::to_string(*period.days) + " days of the history";
 }
 
 std::vector<std::optional<BulletinInputs>> PeriodInputs(const Options& options,
@@ -361,7 +361,7 @@ std::vector<std::optional<BulletinInputs>> PeriodInputs(const Options& options,
       DerivePerDay(stats, fields);
     } catch (const RunError& error) {
       RunError why(error.number(), "--period " + period.asked,
-                   PeriodName(period) + " holds no \"Call 1 for the Day.\" line");
+                   "there is no \"Call 1 for the Day.\" line in " + PeriodName(period));
       why.set_aftermath("its bulletins are kept as they were, and the rest is renewed");
       kept.push_back(std::move(why));
       periods.emplace_back();

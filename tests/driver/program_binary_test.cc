@@ -271,7 +271,8 @@ TEST_F(ProgramRun, LogIsOpenedAsTypedBeforeItsUpperCaseName) {
 TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
   // No quorlen.cfg here: the options and a missing argument need none.
   const std::string usage =
-      "Usage: quorlen [-q] [--html PAGE] [--json FILE] [--history FILE] CALLER.LOG\n";
+      "Usage: quorlen [-q] [--html PAGE] [--json FILE] [--history FILE]\n"
+      "               [--period DAYS MONO ANSI]... CALLER.LOG\n";
   const std::string refused = "quorlen: Bad file name or number (error 52): ";
 #if defined(_WIN32)
   const std::string help = "; try quorlen /?\n";
@@ -309,6 +310,23 @@ TEST_F(ProgramRun, OptionsAnswerWithoutARun) {
        "",
        refused + "--h: it may be any of --help, --html, --history" + help},
       {{"-qx", "caller.log"}, 52, "", refused + "-qx: -x is no option" + help},
+      // A period's days, then its two bulletins, over the history alone.
+      {{"--period", "7", "M.TXT"},
+       52,
+       "",
+       refused + "--period: the MONO and the ANSI bulletin's paths must follow DAYS" + help},
+      {{"--period=0", "M.TXT", "M.ANS", "caller.log"},
+       52,
+       "",
+       refused + "--period=0: DAYS must be a whole number of days from 1 to 100000, or all" + help},
+      {{"--period", "week", "M.TXT", "M.ANS", "caller.log"},
+       52,
+       "",
+       refused + "--period: DAYS must be a whole number of days from 1 to 100000, or all" + help},
+      {{"--period", "all", "M.TXT", "M.ANS", "caller.log"},
+       52,
+       "",
+       refused + "--period: it needs --history FILE, whose days it sums" + help},
       {{"--quiet=yes", "caller.log"},
        52,
        "",
@@ -812,6 +830,39 @@ TEST_F(HistoryNights, ExampleLogGivesNineDaysThatAddUpToItsTotals) {
   }
   EXPECT_EQ(counted, 38u);  // every counter
   EXPECT_NE(json.find("\"calls_by_hour\": [" + hours + "],"), std::string::npos) << hours;
+}
+
+// A period's bulletins are the bulletins' layout and arithmetic over the history's days: over all
+// of a history of one log, that log's bulletins byte for byte; over its last days, those days.
+TEST_F(HistoryNights, PeriodBulletinsAreThoseOfTheHistorysDays) {
+  const auto run = Run({"-q", "--history", "h.csv", "--period", "all", "ALL.TXT", "ALL.ANS",
+                        "--period", "2", "TWO.TXT", "TWO.ANS", "CALLER.LOG"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(dir_ / "ALL.TXT"), ReadFile(dir_ / "BULL.TXT"));
+  EXPECT_EQ(ReadFile(dir_ / "ALL.ANS"), ReadFile(dir_ / "BULL.ANS"));
+  EXPECT_TRUE(ReadFile(dir_ / "TWO.TXT").starts_with("  Example: Statistics 08-08-94 to 08-09-94"))
+      << ReadFile(dir_ / "TWO.TXT").substr(0, 80);
+  EXPECT_NE(ReadFile(dir_ / "TWO.ANS").find("08-08-94"), std::string::npos);
+}
+
+// A period without a day's first call keeps its old bulletins and says why, as the bulletins do;
+// the rest is renewed.
+TEST_F(HistoryNights, PeriodWithoutADayKeepsItsBulletins) {
+  WriteFile(dir_ / "CALLER.LOG", "Connect at 2400 baud\r\nBOB logged off at 08-26-94 13:05.\r\n");
+  WriteFile(dir_ / "WEEK.TXT", "old week");
+  const auto run =
+      Run({"-q", "--history", "h.csv", "--period", "7", "WEEK.TXT", "WEEK.ANS", "CALLER.LOG"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "quorlen: Division by zero (error 11): CALLER.LOG (caller log): it holds no \"Call 1 "
+            "for the Day.\" line; the bulletins are kept as they were, and the rest is renewed\n"
+            "quorlen: Division by zero (error 11): --period 7: there is no \"Call 1 for the Day.\" "
+            "line in the last 7 days of the history; its bulletins are kept as they were, and the "
+            "rest is renewed\n");
+  EXPECT_EQ(ReadFile(dir_ / "WEEK.TXT"), "old week");
+  EXPECT_FALSE(FileExists(dir_ / "WEEK.ANS"));
+  EXPECT_TRUE(FileExists(dir_ / "h.csv"));
 }
 
 TEST_F(HistoryNights, LogCutInACallAndReadAsTwoGivesTheDaysOfTheWhole) {
