@@ -51,6 +51,15 @@ PeriodTotals TotalsOver(const std::vector<HistoryDay>& days, std::optional<int> 
   return period;
 }
 
+std::vector<HistoryDay> DaysUpTo(const std::vector<HistoryDay>& days, const std::string& last) {
+  std::vector<HistoryDay> kept;
+  kept.reserve(days.size());
+  for (const HistoryDay& day : days) {
+    if (last.empty() || !IsCalendarDate(day.date) || day.date <= last) kept.push_back(day);
+  }
+  return kept;
+}
+
 CallStats StatsOf(const PeriodTotals& period) {
   CallStats stats;
   for (std::size_t counter = 0; counter < kCounterCount; ++counter) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/call_stats.h"
@@ -33,6 +34,24 @@ struct PeriodTotals {
 };
 
 PeriodTotals TotalsOver(const std::vector<HistoryDay>& days, std::optional<int> days_asked);
+
+// The days up to `last` (ISO; every one where it is empty) and those that are no date: the page
+// and the JSON file show none past the log's last record, which a record's wrong date could
+// make.
+std::vector<HistoryDay> DaysUpTo(const std::vector<HistoryDay>& days, const std::string& last);
+
+// The periods that the page and the JSON file show, by their names there.
+struct ShownPeriod {
+  std::string_view name;     // the JSON file's
+  std::string_view heading;  // the page's
+  std::optional<int> days;
+};
+inline constexpr ShownPeriod kShownPeriods[] = {
+    {"last_7_days", "The last 7 days", 7},
+    {"last_30_days", "The last 30 days", 30},
+    {"last_365_days", "The last 365 days", 365},
+    {"all_time", "All of the history", std::nullopt},
+};
 
 // The statistics of a period as one scan of its lines would have counted them: each count
 // stopping where a single-precision counter stops, the first and last dates as a record shows

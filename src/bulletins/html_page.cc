@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <span>
 
+#include "analysis/history_periods.h"
 #include "base/text_cell.h"
 #include "bulletins/ansi_screen.h"
+#include "bulletins/page_charts.h"
 #include "bulletins/screen_picture.h"
 #include "bulletins/web_text.h"
 
@@ -20,7 +22,10 @@ constexpr std::string_view kStyleRules[] = {
     "body{background:var(--back);color:var(--text);font-family:sans-serif;line-height:1.4;"
     "max-width:50em;margin:0 auto;padding:1em}",
     "h1{margin:0 0 .25em}",
-    ".screen{display:block;width:100%;max-width:749px;height:auto;margin:1em 0}",
+    // The picture's text is 10 pixels high at 480 pixels wide: narrower, its box scrolls.
+    ".screenbox{overflow-x:auto;margin:1em 0}",
+    ".screen{display:block;width:100%;min-width:480px;max-width:749px;height:auto}",
+    ".wide{overflow-x:auto}",
     "table{border-collapse:collapse;margin:.5em 0 1.5em}",
     "th,td{border:1px solid var(--line);padding:2px 8px;text-align:left}",
     "td.n{text-align:right;font-variant-numeric:tabular-nums}",
@@ -29,22 +34,32 @@ constexpr std::string_view kStyleRules[] = {
     ".days th[scope=row]{white-space:nowrap}",
     ".bar{background:var(--bar);print-color-adjust:exact}",
     ".rows .bar{display:inline-block;height:.8em;margin-right:.4em;vertical-align:-.05em}",
-    ".columns{margin:.5em 0 1.5em}",
+    ".columns{position:relative;margin:.5em 0 1.5em}",
+    ".scale{position:absolute;left:0;top:0;width:2.9em;height:15em;display:flex;"
+    "flex-direction:column;justify-content:space-between;text-align:right;font-size:.8em;"
+    "line-height:1}",
+    ".bar.part{background:repeating-linear-gradient(135deg,var(--bar) 0 3px,transparent 3px 5px)}",
+    // Room on the right for the last bar's label, which is wider than its bar.
     ".plot,.ticks{display:grid;grid-template-columns:repeat(var(--bars),minmax(0,1fr));"
-    "margin-left:2.5em}",
+    "margin:0 .7em 0 2.5em}",
     ".plot{grid-template-rows:12em;align-items:end;border-left:1px solid var(--line);"
     "border-bottom:1px solid var(--line)}",
     ".plot .bar{margin:0 12%}",
-    ".ticks{height:4.4em;font-size:.8em}",
+    ".ticks{height:6em;font-size:.8em}",
     ".ticks span{writing-mode:vertical-rl;transform:rotate(180deg);justify-self:center;"
     "white-space:nowrap}",
-    ".top{display:block;font-size:.8em}",
+    ".week td{padding:2px 3px;background:linear-gradient(to top,var(--bar) "
+    "calc(var(--busy) * 35%),transparent 0);print-color-adjust:exact}",
     ".axis{margin:0 0 0 3em;font-size:.8em}",
     "@media (max-width:40em){body{padding:.5em}th,td{padding:2px 4px}"
     ".days th[scope=col]{writing-mode:vertical-rl;transform:rotate(180deg);text-align:right}}",
+    // The sums of periods and months have more columns: their headings turn sooner, printed too.
+    "@media (max-width:48em){.sums th[scope=col]{writing-mode:vertical-rl;"
+    "transform:rotate(180deg);text-align:right}}",
     "@media print{:root{--text:#000;--back:#fff;--line:#444;--bar:#2b2b2b}"
     "body{max-width:none;padding:0}h2{break-after:avoid}"
-    ".columns,.screen,tr{break-inside:avoid}}",
+    ".columns,.screen,tr,.keep{break-inside:avoid}.screenbox,.wide{overflow:visible}"
+    ".week{font-size:.7em}.week td,.week th{padding:1px}}",
     "</style>",
 };
 
@@ -80,71 +95,6 @@ std::string DataUrl(std::string_view svg) { return "data:image/svg+xml;base64," 
 std::string ReadableTime(std::string_view iso) {
   if (iso.size() < 16) return std::string(iso);
   return std::string(iso.substr(0, 10)) + " " + std::string(iso.substr(11, 5)) + " UTC";
-}
-
-struct Bar {
-  std::string label;  // where the bar is named
-  float count;
-  std::string axis_label;  // under a column; none where empty
-};
-
-// A bar's length as a share of the longest's, in percent.
-std::string Share(float count, float most) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f%%", static_cast<double>(count / most) * 100);
-  return text;
-}
-
-float Most(std::span<const Bar> bars) {
-  float most = 1;
-  for (const Bar& bar : bars) most = std::max(most, bar.count);
-  return most;
-}
-
-// A chart of a few bars as a table: a row for each bar, its name, the bar and its count, so that
-// it reads as a table too.
-std::vector<std::string> RowChart(std::string_view id, std::string_view label_heading,
-                                  std::span<const Bar> bars) {
-  std::vector<std::string> lines = {
-      "<table class=\"rows\" aria-labelledby=\"" + std::string(id) + "\">",
-      "<tr><th scope=\"col\">" + std::string(label_heading) +
-          "</th><th scope=\"col\">Calls</th></tr>",
-  };
-  const float most = Most(bars);
-  for (const Bar& bar : bars) {
-    const std::string count = WholeNumber(bar.count);
-    lines.push_back("<tr><th scope=\"row\">" + bar.label + "</th><td><span class=\"bar\" style=\"" +
-                    "width:calc(" + Share(bar.count, most) + " * .7)\" data-count=\"" + count +
-                    "\"></span>" + count + "</td></tr>");
-  }
-  lines.push_back("</table>");
-  return lines;
-}
-
-// A chart of many bars side by side, one picture; what each bar stands for is in the table that
-// follows it. The tallest bar's count stands at the top of its axis.
-std::vector<std::string> ColumnChart(std::string_view name, std::string_view axis,
-                                     std::span<const Bar> bars) {
-  const float most = Most(bars);
-  const std::string columns = "style=\"--bars:" + std::to_string(bars.size()) + "\"";
-  std::vector<std::string> lines = {
-      "<div class=\"columns\" role=\"img\" aria-label=\"" + std::string(name) + "\">",
-      "<span class=\"top\">" + WholeNumber(most) + "</span>",
-      "<div class=\"plot\" " + columns + ">",
-  };
-  for (const Bar& bar : bars) {
-    const std::string count = WholeNumber(bar.count);
-    lines.push_back("<span class=\"bar\" style=\"height:" + Share(bar.count, most) +
-                    "\" data-count=\"" + count + "\" title=\"" + bar.label + ": " + count +
-                    "\"></span>");
-  }
-  lines.push_back("</div>");
-  std::string ticks = "<div class=\"ticks\" " + columns + ">";
-  for (const Bar& bar : bars) ticks += "<span>" + bar.axis_label + "</span>";
-  lines.push_back(ticks + "</div>");
-  lines.push_back("<p class=\"axis\">" + std::string(axis) + "</p>");
-  lines.push_back("</div>");
-  return lines;
 }
 
 std::string TwoDigits(int number) {
@@ -220,76 +170,225 @@ std::vector<std::pair<int, const HistoryDay*>> DatedDays(const std::vector<Histo
   return dated;
 }
 
-// Up to `last`, the day number of the last record of the log just read.
+// Up to `last`, the day number of the last record of the log just read, whose day is counted up
+// to that record only. Every seventh day back from the last is labelled, so that the ticks stand
+// evenly; its month and day, and the year too where it is the first label or a new year begins.
 std::vector<Bar> DayBars(const std::vector<std::pair<int, const HistoryDay*>>& dated, int last) {
   std::vector<Bar> bars;
   if (dated.empty()) return bars;
   const int first = std::max(dated.front().first, last - kChartDays + 1);
   std::size_t next = 0;
   while (next < dated.size() && dated[next].first < first) ++next;
+  std::string labelled_year;
   for (int number = first; number <= last; ++number) {
     float calls = 0;
     if (next < dated.size() && dated[next].first == number) {
       calls = static_cast<float>(dated[next++].second->tally.calls);
     }
     const std::string date = DateOfDayNumber(number);
-    // A week apart, the first of each month among them: labels that stand clear of each other.
-    const std::string day_of_month = date.substr(8, 2);
-    const bool labelled = day_of_month == "01" || day_of_month == "08" || day_of_month == "15" ||
-                          day_of_month == "22";
-    bars.push_back({date, calls, labelled ? date.substr(5) : std::string()});
+    std::string label;
+    if ((last - number) % 7 == 0) {
+      label = date.substr(0, 4) == labelled_year ? date.substr(5) : date;
+      labelled_year = date.substr(0, 4);
+    }
+    bars.push_back({date, calls, label, number == last});
   }
   return bars;
 }
 
-// The months, each labelled with its year in January; over many years only every second, fifth
-// or tenth year is, so that the labels stand clear of each other on a phone.
-std::vector<Bar> MonthBars(const std::vector<std::pair<int, const HistoryDay*>>& dated) {
+constexpr std::string_view kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// "2026-03" as a reader reads it: "Mar 2026".
+std::string MonthName(const std::string& month) {
+  return std::string(kMonthNames[std::stoi(month.substr(5, 2)) - 1]) + " " + month.substr(0, 4);
+}
+
+// Every month labelled where there is room: each one, or every second, third or sixth, its name
+// with the year at January and at the first label; over more than six years only the Januaries,
+// every year, or every second, fifth or tenth over ten, twenty and fifty years, so that the
+// labels stand clear of each other on a phone.
+std::vector<Bar> MonthBars(const std::vector<MonthTotals>& months) {
   std::vector<Bar> bars;
-  for (const auto& [number, day] : dated) {
-    const std::string month = day->date.substr(0, 7);
-    if (bars.empty() || bars.back().label != month) bars.push_back({month, 0, {}});
-    bars.back().count += static_cast<float>(day->tally.calls);
-  }
-  const std::size_t years = bars.size() / 12 + 1;
-  const int every = years <= 10 ? 1 : years <= 20 ? 2 : years <= 50 ? 5 : 10;
-  for (Bar& bar : bars) {
-    const int year = std::stoi(bar.label.substr(0, 4));
-    if (bar.label.substr(5) == "01" && year % every == 0) bar.axis_label = bar.label.substr(0, 4);
+  const std::size_t count = months.size();
+  const int every_month = count <= 12   ? 1
+                          : count <= 24 ? 2
+                          : count <= 36 ? 3
+                          : count <= 72 ? 6
+                                        : 12;
+  const std::size_t years = count / 12;
+  const int every_year = years <= 10 ? 1 : years <= 20 ? 2 : years <= 50 ? 5 : 10;
+  bool labelled = false;
+  for (const MonthTotals& month : months) {
+    const int number = std::stoi(month.month.substr(5, 2));
+    const int year = std::stoi(month.month.substr(0, 4));
+    std::string label;
+    if ((number - 1) % every_month == 0 && (every_month < 12 || year % every_year == 0)) {
+      label = every_month == 12          ? month.month.substr(0, 4)
+              : number == 1 || !labelled ? MonthName(month.month)
+                                         : std::string(kMonthNames[number - 1]);
+      labelled = true;
+    }
+    bars.push_back({month.month, static_cast<float>(month.tally.calls), label});
   }
   return bars;
+}
+
+// A table's head, a column for each heading, which a printer repeats on every page.
+std::string TableHead(const std::vector<std::string_view>& headings) {
+  std::string head = "<thead><tr>";
+  for (const std::string_view heading : headings) {
+    head += "<th scope=\"col\">" + std::string(heading) + "</th>";
+  }
+  return head + "</tr></thead>";
+}
+
+// The counters that the tables of days, months and periods show beside the calls.
+constexpr Counter kDayCounters[] = {kNewUsers, kFilesDownloaded, kFilesUploaded, kMessagesEntered,
+                                    kDoorsExecuted};
+
+std::vector<std::string_view> DayHeadings(std::string_view first, bool per_day) {
+  std::vector<std::string_view> headings = {first, "Days", "Calls"};
+  if (per_day) headings.push_back("Calls per day");
+  for (const Counter counter : kDayCounters) headings.push_back(kCounters[counter].label);
+  return headings;
+}
+
+std::string Cell(std::uint64_t number) {
+  return "<td class=\"n\">" + std::to_string(number) + "</td>";
+}
+
+// The calls and the shown counters of a tally, with the calls per day of `dates`.
+std::string TallyCells(const DayTally& tally, int dates, bool per_day) {
+  std::string cells = Cell(static_cast<std::uint64_t>(dates)) + Cell(tally.calls);
+  if (per_day) {
+    char average[32];
+    std::snprintf(average, sizeof average, "%.1f",
+                  dates > 0 ? static_cast<double>(tally.calls) / dates : 0.0);
+    cells += "<td class=\"n\">" + std::string(average) + "</td>";
+  }
+  for (const Counter counter : kDayCounters) cells += Cell(tally.counters[counter]);
+  return cells;
 }
 
 // The days from `first_shown` to `last_shown` (ISO dates; empty, all of them) and those that are
 // no date.
 std::vector<std::string> DayTable(const std::vector<HistoryDay>& days,
                                   const std::string& first_shown, const std::string& last_shown) {
-  constexpr Counter kShown[] = {kNewUsers, kFilesDownloaded, kFilesUploaded, kMessagesEntered,
-                                kDoorsExecuted};
-  std::string head = "<tr><th scope=\"col\">Date</th><th scope=\"col\">Calls</th>";
-  for (const Counter counter : kShown) {
-    head += "<th scope=\"col\">" + std::string(kCounters[counter].label) + "</th>";
-  }
+  std::vector<std::string_view> headings = {"Date", "Calls"};
+  for (const Counter counter : kDayCounters) headings.push_back(kCounters[counter].label);
   std::vector<std::string> lines = {"<table class=\"days\" aria-labelledby=\"days\">",
-                                    head + "</tr>"};
+                                    TableHead(headings), "<tbody>"};
   for (const HistoryDay& day : days) {
     if (IsCalendarDate(day.date) &&
         (day.date < first_shown || (!last_shown.empty() && day.date > last_shown))) {
       continue;
     }
-    std::string row = "<tr><th scope=\"row\">" + HtmlText(day.date) + "</th><td class=\"n\">" +
-                      std::to_string(day.tally.calls) + "</td>";
-    for (const Counter counter : kShown) {
-      row += "<td class=\"n\">" + std::to_string(day.tally.counters[counter]) + "</td>";
-    }
+    std::string row =
+        "<tr><th scope=\"row\">" + HtmlText(day.date) + "</th>" + Cell(day.tally.calls);
+    for (const Counter counter : kDayCounters) row += Cell(day.tally.counters[counter]);
     lines.push_back(row + "</tr>");
   }
+  lines.push_back("</tbody>");
   lines.push_back("</table>");
   return lines;
 }
 
 void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
   lines.insert(lines.end(), more.begin(), more.end());
+}
+
+// The periods a sysop and a visitor ask about, each named with its days; one the history does not
+// cover says so. Then the busiest day.
+std::vector<std::string> PeriodSection(const std::vector<HistoryDay>& days,
+                                       std::string_view whose) {
+  std::vector<std::string> lines = {
+      "<section class=\"keep\">",
+      "<h2 id=\"periods\">Over " + std::string(whose) + "</h2>",
+      "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-labelledby=\"periods\">",
+      "<table class=\"sums\" aria-labelledby=\"periods\">",
+      TableHead(DayHeadings("Period", true)),
+      "<tbody>",
+  };
+  bool cut_short = false;
+  for (const ShownPeriod& shown : kShownPeriods) {
+    const PeriodTotals period = TotalsOver(days, shown.days);
+    if (period.from_date.empty()) continue;
+    cut_short = cut_short || period.cut_short;
+    lines.push_back("<tr><th scope=\"row\">" + std::string(shown.heading) + ", " +
+                    period.from_date + " to " + period.to_date + (period.cut_short ? "*" : "") +
+                    "</th>" + TallyCells(period.tally, period.dates, true) + "</tr>");
+  }
+  lines.push_back("</tbody>");
+  lines.push_back("</table>");
+  lines.push_back("</div>");
+  if (cut_short) {
+    lines.push_back("<p>* The history begins later: the period holds the days it has.</p>");
+  }
+  if (const HistoryDay* busiest = BusiestDay(days)) {
+    lines.push_back("<p>The busiest day: " + busiest->date + ", with " +
+                    std::to_string(busiest->tally.calls) + " calls.</p>");
+  }
+  lines.push_back("</section>");
+  return lines;
+}
+
+// The last twelve months, as a summary of months has them: the days each holds, its calls, the
+// calls per day and what the callers did.
+std::vector<std::string> MonthSection(const std::vector<MonthTotals>& months) {
+  std::vector<std::string> lines = {
+      "<section class=\"keep\">",
+      "<h2 id=\"months\">The last 12 months</h2>",
+      "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-labelledby=\"months\">",
+      "<table class=\"sums\" aria-labelledby=\"months\">",
+      TableHead(DayHeadings("Month", true)),
+      "<tbody>",
+  };
+  for (std::size_t k = months.size() > 12 ? months.size() - 12 : 0; k < months.size(); ++k) {
+    lines.push_back("<tr><th scope=\"row\">" + MonthName(months[k].month) + "</th>" +
+                    TallyCells(months[k].tally, months[k].dates, true) + "</tr>");
+  }
+  lines.push_back("</tbody>");
+  lines.push_back("</table>");
+  lines.push_back("</div>");
+  lines.push_back("</section>");
+  return lines;
+}
+
+// The calls by weekday and hour over the history: a table whose cells are shaded as busy as they
+// are, so that the board's busy hours show at a glance and read as numbers.
+std::vector<std::string> WeekSection(const WeekGrid& grid, std::string_view whose) {
+  static constexpr std::string_view kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  std::uint64_t most = 1;
+  for (const auto& weekday : grid) {
+    for (const std::uint64_t calls : weekday) most = std::max(most, calls);
+  }
+  std::string head = "<thead><tr><th scope=\"col\">Day</th>";
+  for (int hour = 0; hour < 24; ++hour) head += "<th scope=\"col\">" + TwoDigits(hour) + "</th>";
+  std::vector<std::string> lines = {
+      "<section class=\"keep\">",
+      "<h2 id=\"week\">Calls by weekday and hour, over " + std::string(whose) +
+          " (the board's clock)</h2>",
+      "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-labelledby=\"week\">",
+      "<table class=\"week\" aria-labelledby=\"week\">",
+      head + "</tr></thead>",
+      "<tbody>",
+  };
+  for (std::size_t weekday = 0; weekday < grid.size(); ++weekday) {
+    std::string row = "<tr><th scope=\"row\">" + std::string(kWeekdays[weekday]) + "</th>";
+    for (const std::uint64_t calls : grid[weekday]) {
+      char shade[16];
+      std::snprintf(shade, sizeof shade, "%.2f", static_cast<double>(calls) / most);
+      row += "<td class=\"n\" style=\"--busy:" + std::string(shade) + "\">" +
+             std::to_string(calls) + "</td>";
+    }
+    lines.push_back(row + "</tr>");
+  }
+  lines.push_back("</tbody>");
+  lines.push_back("</table>");
+  lines.push_back("</div>");
+  lines.push_back("</section>");
+  return lines;
 }
 
 // The calls of each day over the history: the last 90 days as bars, the months before them too,
@@ -311,10 +410,14 @@ void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryDay>& 
     first_shown = bars.front().label;
     Append(lines, ColumnChart("Calls by day, the last " + std::to_string(bars.size()) +
                                   " days; the table below gives each day's figures",
-                              "Day (month-day)", bars));
+                              "Day (year-month-day)", bars,
+                              "The last day, " + bars.back().label +
+                                  ", is counted up to the log's last record, and drawn lighter."));
     if (dated.front().second->date < first_shown) {
+      std::vector<HistoryDay> shown;
+      for (const auto& [number, day] : dated) shown.push_back(*day);
+      const std::vector<Bar> months = MonthBars(Months(shown));
       lines.push_back("<h2>Calls by month</h2>");
-      const std::vector<Bar> months = MonthBars(dated);
       Append(lines,
              ColumnChart("Calls by month, " + months.front().label + " to " + months.back().label,
                          "Month", months));
@@ -338,15 +441,30 @@ std::string ScreenOf(std::string_view ansi_bulletin, const std::string& board,
          ", as a caller's terminal shows it; its figures follow in tables.\">";
 }
 
+// A record's date as the page shows every date: in ISO 8601 where it is a calendar date, as the
+// log has it where not.
+std::string PageDate(const std::string& shown) {
+  const std::string iso = IsoDate(shown);
+  return iso.empty() ? HtmlText(shown) : iso;
+}
+
+// The bulletin's picture in a box of its own, which scrolls sideways where the screen is too
+// narrow for its text to be read.
+std::string ScreenBox(std::string picture) {
+  return "<div class=\"screenbox\" tabindex=\"0\" role=\"region\" aria-labelledby=\"log\">" +
+         std::move(picture) + "</div>";
+}
+
 }  // namespace
 
 std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallStats& stats,
                                        std::string_view ansi_bulletin,
                                        const std::vector<HistoryDay>& days,
-                                       std::string_view made_at) {
+                                       std::string_view made_at, bool history_kept) {
   const std::string board = HtmlText(inputs.title_name);
   const std::string period =
-      "from " + HtmlText(inputs.start_date) + " to " + HtmlText(inputs.end_date);
+      "from " + PageDate(inputs.start_date) + " to " + PageDate(inputs.end_date);
+  const std::string_view whose = history_kept ? "the history" : "this log's days";
   std::vector<std::string> lines = {
       "<!DOCTYPE html>",
       "<html lang=\"en\">",
@@ -365,18 +483,28 @@ std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallS
                     "<body>",
                     "<header>",
                     "<h1>" + board + "</h1>",
-                    "<p>Statistics " + period + ", made <time datetime=\"" + std::string(made_at) +
-                        "\">" + ReadableTime(made_at) + "</time></p>",
+                    "<p>Statistics of the log " + period + ", made <time datetime=\"" +
+                        std::string(made_at) + "\">" + ReadableTime(made_at) + "</time></p>",
                     "</header>",
                     "<main>",
-                    ScreenOf(ansi_bulletin, board, period),
-                    "<h2 id=\"hours\">Calls by hour of the day</h2>",
+                    "<h2 id=\"log\">This log, " + period + "</h2>",
+                    ScreenBox(ScreenOf(ansi_bulletin, board, period)),
+                    "<h2 id=\"hours\">Calls by hour of the day, this log (the board's clock)</h2>",
                 });
   Append(lines, RowChart("hours", "Hour", HourBars(stats)));
-  lines.push_back("<h2 id=\"rates\">Calls by connect rate</h2>");
+  lines.push_back("<h2 id=\"rates\">Calls by connect rate, this log</h2>");
   Append(lines, RowChart("rates", "Baud", RateBars(stats)));
-  lines.push_back("<h2 id=\"figures\">The figures</h2>");
+  lines.push_back("<section class=\"keep\">");
+  lines.push_back("<h2 id=\"figures\">The figures of this log</h2>");
   Append(lines, FigureTable(inputs, stats));
+  lines.push_back("</section>");
+  const std::vector<HistoryDay> shown = DaysUpTo(days, IsoDate(inputs.end_date));
+  if (std::any_of(shown.begin(), shown.end(),
+                  [](const HistoryDay& day) { return IsCalendarDate(day.date); })) {
+    Append(lines, PeriodSection(shown, whose));
+    Append(lines, MonthSection(Months(shown)));
+    Append(lines, WeekSection(CallsByWeekdayAndHour(shown), whose));
+  }
   AppendDays(lines, days, inputs.end_date);
   Append(lines, {"</main>", "<footer>", "<p>" + HtmlText(kProductText.substr(2)) + "</p>",
                  "</footer>", "</body>", "</html>"});

@@ -18,12 +18,13 @@ namespace quorlen {
 // by day; and the figures as tables, so that nothing is only in a picture. No script and nothing
 // from elsewhere: it opens from a file as from any web server, on a phone as on a desktop, light
 // or dark as the visitor's system is, and printed.
-// The days are the history's, or the log's own where no history is kept; `made_at` is the time of
-// the run, in ISO 8601 ("2026-12-25T04:05:00Z").
+// The log's own figures come first, each heading naming the log; then the periods, the months,
+// the weekdays and hours and the days of the history, or of the log's own days where no history
+// is kept. `made_at` is the time of the run, in ISO 8601 ("2026-12-25T04:05:00Z").
 std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallStats& stats,
                                        std::string_view ansi_bulletin,
                                        const std::vector<HistoryDay>& days,
-                                       std::string_view made_at);
+                                       std::string_view made_at, bool history_kept);
 
 }  // namespace quorlen
 

@@ -1,13 +1,17 @@
 #include "bulletins/json_file.h"
 
+#include <iterator>
+
+#include "analysis/history_periods.h"
 #include "bulletins/web_text.h"
 
 namespace quorlen {
 
 namespace {
 
-// The JSON file's own version: raised when a name changes or goes, not when one is added.
-constexpr int kFormat = 1;
+// The JSON file's own version: raised when a name changes or goes, not when one is added. 2: the
+// days as rows of the columns that "day_columns" names.
+constexpr int kFormat = 2;
 
 std::string Member(std::string_view name, const std::string& value, bool last = false) {
   return "  \"" + std::string(name) + "\": " + value + (last ? "" : ",");
@@ -26,20 +30,53 @@ std::string List(const Counts& counts) {
   return list + "]";
 }
 
-// A day on one line: its date, its calls, its counters and its calls by hour.
-std::string DayObject(const HistoryDay& day, bool last) {
-  std::string object = "    {\"date\": " + JsonString(day.date) + ", \"calls\": ";
-  object.reserve(1536);
-  object += std::to_string(day.tally.calls);
-  const char* before = ", \"counters\": {\"";
-  for (const CounterRow& row : kCounters) {
-    ((object += before) += row.name) += "\": ";
-    object += std::to_string(day.tally.counters[row.counter]);
-    before = ", \"";
+// The columns of a day's row, named once: its date, its calls, its counters and its calls by hour.
+std::string DayColumns() {
+  std::string columns = "[\"date\", \"calls\"";
+  for (const CounterRow& row : kCounters) columns += ", \"" + std::string(row.name) + "\"";
+  for (int hour = 0; hour < 24; ++hour) {
+    columns += std::string(", \"hour_") + static_cast<char>('0' + hour / 10) +
+               static_cast<char>('0' + hour % 10) + "\"";
   }
-  (object += "}, \"calls_by_hour\": ") += List(day.tally.hours);
-  object += last ? "}" : "},";
-  return object;
+  return columns + "]";
+}
+
+// A day on one line, as a row of those columns.
+std::string DayRow(const HistoryDay& day, bool last) {
+  std::string row = "    [" + JsonString(day.date) + ",";
+  row.reserve(256);
+  row += std::to_string(day.tally.calls);
+  for (const std::uint64_t count : day.tally.counters) (row += ',') += std::to_string(count);
+  for (const std::uint64_t count : day.tally.hours) (row += ',') += std::to_string(count);
+  return row + (last ? "]" : "],");
+}
+
+// The counters by their names, on one line.
+std::string CounterObject(const DayTally& tally) {
+  std::string object = "{";
+  for (const CounterRow& row : kCounters) {
+    object += (object.size() > 1 ? ", \"" : "\"") + std::string(row.name) +
+              "\": " + std::to_string(tally.counters[row.counter]);
+  }
+  return object + "}";
+}
+
+std::string DateOrNull(const std::string& date) {
+  return date.empty() ? "null" : "\"" + date + "\"";
+}
+
+// A period of the history on one line: its days as far as the history goes, and their sums.
+std::string PeriodMember(const ShownPeriod& shown, const std::vector<HistoryDay>& days, bool last) {
+  const PeriodTotals period = TotalsOver(days, shown.days);
+  return "    \"" + std::string(shown.name) + "\": {\"from\": " + DateOrNull(period.from_date) +
+         ", \"to\": " + DateOrNull(period.to_date) +
+         ", \"days_asked\": " + (shown.days ? std::to_string(*shown.days) : "null") +
+         ", \"days_covered\": " + std::to_string(period.DaysCovered()) +
+         ", \"cut_short\": " + (period.cut_short ? "true" : "false") +
+         ", \"dates\": " + std::to_string(period.dates) +
+         ", \"calls\": " + std::to_string(period.tally.calls) +
+         ", \"counters\": " + CounterObject(period.tally) +
+         ", \"calls_by_hour\": " + List(period.tally.hours) + (last ? "}" : "},");
 }
 
 // Where single precision stops counting, as the bulletins' counts do; the days count on.
@@ -109,8 +146,14 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
                    "connections\",",
                    "    \"counts_at_their_limit\": \"the counts above that stopped at 16777216, "
                    "as the bulletins' single-precision counts do; the days count on\",",
-                   "    \"days\": \"a day's calls are its records, as calls_by_hour counts "
-                   "them; every other line counts in the day of the call it is part of\"" +
+                   "    \"log\": \"the members above the notes are this run's log alone, as its "
+                   "bulletins are; periods, busiest_day and days are the history's\",",
+                   "    \"periods\": \"the history's calendar days, the last ones up to its last "
+                   "day, as far as the history goes (cut_short where it began later), with their "
+                   "sums: calls are records, as in the days\",",
+                   "    \"days\": \"a row for each date, of the columns that day_columns "
+                   "names; a day's calls are its records, as calls_by_hour counts them; every "
+                   "other line counts in the day of the call it is part of\"" +
                        std::string(inputs.fields.has_days ? "" : ","),
                });
   if (!inputs.fields.has_days) {
@@ -120,9 +163,21 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
         "calls_per_hour are null\"");
   }
   lines.push_back("  },");
+  lines.push_back("  \"periods\": {");
+  const std::vector<HistoryDay> up_to_the_log = DaysUpTo(days, IsoDate(inputs.end_date));
+  for (const ShownPeriod& shown : kShownPeriods) {
+    lines.push_back(PeriodMember(shown, up_to_the_log, &shown == std::end(kShownPeriods) - 1));
+  }
+  lines.push_back("  },");
+  const HistoryDay* busiest = BusiestDay(up_to_the_log);
+  lines.push_back(Member("busiest_day", busiest == nullptr
+                                            ? "null"
+                                            : "{\"date\": \"" + busiest->date + "\", \"calls\": " +
+                                                  std::to_string(busiest->tally.calls) + "}"));
+  lines.push_back(Member("day_columns", DayColumns()));
   lines.push_back("  \"days\": [");
   for (std::size_t day = 0; day < days.size(); ++day) {
-    lines.push_back(DayObject(days[day], day + 1 == days.size()));
+    lines.push_back(DayRow(days[day], day + 1 == days.size()));
   }
   lines.push_back("  ]");
   lines.push_back("}");

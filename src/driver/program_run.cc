@@ -53,6 +53,7 @@ struct OutputInputs {
   // The bulletins of each period the options ask for, none for one whose bulletins are kept.
   const std::vector<std::optional<BulletinInputs>>& periods;
   std::string made_at;  // the time of the run, for the web outputs
+  bool history_kept;    // whether the days are the history's or the log's own
 };
 std::vector<std::optional<BulletinInputs>> PeriodInputs(const Options& options,
                                                         const Configuration& configuration,
@@ -164,7 +165,7 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     const auto periods = PeriodInputs(options, configuration, days, kept);
     WriteOutputs(files, progress,
                  WithoutKeptPeriods(no_bulletins ? WithoutBulletins(outputs) : outputs, periods),
-                 {inputs, stats, history, days, periods, made_at});
+                 {inputs, stats, history, days, periods, made_at, !options.history_path.empty()});
     if (no_bulletins) {
       no_bulletins->set_aftermath("the bulletins are kept as they were, and the rest is renewed");
       kept.insert(kept.begin(), *no_bulletins);
@@ -428,7 +429,7 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
         break;
       case OutputKind::kHtmlPage:
         WriteLines(files, HtmlPageLines(inputs.bulletin, inputs.stats, FileBytes(ansi), inputs.days,
-                                        inputs.made_at));
+                                        inputs.made_at, inputs.history_kept));
         break;
       case OutputKind::kJsonFile:
         WriteLines(files,

@@ -13,7 +13,8 @@ namespace {
 std::string Page(const BulletinInputs& in, const CallStats& stats, std::string_view ansi,
                  const std::vector<HistoryDay>& days = {}) {
   std::string page;
-  for (const std::string& line : HtmlPageLines(in, stats, ansi, days, "2026-12-25T04:05:00Z")) {
+  for (const std::string& line :
+       HtmlPageLines(in, stats, ansi, days, "2026-12-25T04:05:00Z", true)) {
     page += line + "\n";
   }
   return page;
@@ -72,17 +73,22 @@ TEST(HtmlPage, ScreenChartsAndFiguresShowWhatTheBulletinAndTheCountsSay) {
   EXPECT_TRUE(Holds(page, "<title>" + board + "</title>"));
   EXPECT_FALSE(Holds(page, "<b>&"));
   EXPECT_TRUE(Holds(page, "<meta name=\"description\" content=\"The callers of " + board +
-                              ", from 08-01-94 to 08-26-94: "));
+                              ", from 1994-08-01 to 1994-08-26: "));
+  // One style of date on the page, outside the bulletin's picture; the log's figures named so.
   EXPECT_TRUE(Holds(page,
-                    "<p>Statistics from 08-01-94 to 08-26-94, made <time "
+                    "<p>Statistics of the log from 1994-08-01 to 1994-08-26, made <time "
                     "datetime=\"2026-12-25T04:05:00Z\">2026-12-25 04:05 UTC</time></p>"));
+  EXPECT_TRUE(Holds(page, "<h2 id=\"log\">This log, from 1994-08-01 to 1994-08-26</h2>"));
+  EXPECT_TRUE(Holds(page,
+                    "<h2 id=\"hours\">Calls by hour of the day, this log (the board's "
+                    "clock)</h2>"));
   for (const char* landmark : {"<header>", "<main>", "<footer>"}) {
     EXPECT_EQ(Count(page, landmark), 1u) << landmark;
   }
   // The screen, one picture named for the board and the period: 78 cells of 48 units by 92 to a
   // row, 35 rows; each text at its cells, its width theirs, on its cells' backgrounds.
   EXPECT_TRUE(Holds(page, "width=\"749\" height=\"644\" alt=\"The statistics bulletin of " + board +
-                              " from 08-01-94 to 08-26-94, as a caller's terminal shows it;"));
+                              " from 1994-08-01 to 1994-08-26, as a caller's terminal shows it;"));
   const std::string svg = DataUrlBytes(page, "<img class=\"screen\" src=");
   EXPECT_TRUE(
       svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 3744 3220\">"));
@@ -143,6 +149,95 @@ TEST(HtmlPage, NightWithoutADayAndDaysPastTheLog) {
   EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">1994-08-26</th>"));
   EXPECT_FALSE(Holds(page, "2079"));
   EXPECT_TRUE(Holds(page, "Calls by day, the last 2 days"));
+}
+
+std::vector<HistoryDay> EveryDay(const std::string& first, const std::string& last) {
+  std::vector<HistoryDay> days;
+  for (int number = DayNumber(first); number <= DayNumber(last); ++number) {
+    HistoryDay day{DateOfDayNumber(number), {}};
+    day.tally.calls = 10 + static_cast<std::uint64_t>(number % 7);
+    day.tally.hours[static_cast<std::size_t>(number % 24)] = day.tally.calls;
+    days.push_back(day);
+  }
+  return days;
+}
+
+// The labels under a chart's bars, in order, the empty ones left out.
+std::vector<std::string> Ticks(const std::string& page, const std::string& chart) {
+  const std::size_t at = page.find("aria-label=\"" + chart);
+  const std::size_t from = page.find("<div class=\"ticks\"", at);
+  const std::size_t to = page.find("</div>", from);
+  std::vector<std::string> ticks;
+  for (std::size_t span = page.find("<span>", from); span < to;
+       span = page.find("<span>", span + 1)) {
+    const std::string label = page.substr(span + 6, page.find("</span>", span) - span - 6);
+    if (!label.empty()) ticks.push_back(label);
+  }
+  return ticks;
+}
+
+// The day chart: a scale from zero, a label every seventh day back from the last, the year at the
+// first label and where a new year begins, and the last day marked as counted so far. The month
+// chart: every month labelled where there is room, then fewer, down to the Januaries of every
+// tenth year.
+TEST(HtmlPage, ChartsOfTheHistoryAreLabelledEvenlyAtEveryLength) {
+  BulletinInputs in = testing::SampleInputs(3);
+  in.end_date = "01-05-27";
+  const std::string page = Page(in, CallStats(), "", EveryDay("2026-09-01", "2027-01-05"));
+  const std::vector<std::string> days = Ticks(page, "Calls by day");
+  ASSERT_EQ(days.size(), 13u);  // 90 days: the last and every seventh before it
+  EXPECT_EQ(days.front(), "2026-10-13");
+  EXPECT_EQ(days[11], "12-29");
+  EXPECT_EQ(days.back(), "2027-01-05");
+  EXPECT_TRUE(Holds(page, "<div class=\"scale\"><span>20</span><span>10</span><span>0</span>"));
+  EXPECT_EQ(Count(page, "<span class=\"bar part\""), 1u);
+  EXPECT_TRUE(Holds(page, "title=\"2027-01-05: 15 so far\""));
+  EXPECT_TRUE(Holds(page, "The last day, 2027-01-05, is counted up to the log's last record"));
+  EXPECT_EQ(Ticks(page, "Calls by month"),
+            (std::vector<std::string>{"Sep 2026", "Oct", "Nov", "Dec", "Jan 2027"}));
+  const struct {
+    const char* first;
+    std::size_t labels;
+    const char* first_label;
+    const char* last_label;
+  } cases[] = {
+      {"2026-03-15", 11, "Mar 2026", "Jan 2027"},  // every month
+      {"2025-02-01", 12, "Mar 2025", "Jan 2027"},  // every second
+      {"2017-01-01", 11, "2017", "2027"},          // the Januaries
+      {"2007-01-01", 10, "2008", "2026"},          // every second year
+      {"1980-01-01", 10, "1980", "2025"},          // every fifth
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const std::vector<std::string> months =
+        Ticks(Page(in, CallStats(), "", EveryDay(c.first, "2027-01-05")), "Calls by month");
+    ASSERT_EQ(months.size(), c.labels);
+    EXPECT_EQ(months.front(), c.first_label);
+    EXPECT_EQ(months.back(), c.last_label);
+  }
+}
+
+// The periods, each named with its days, the months and the weekdays and hours; a period the
+// history does not cover says so.
+TEST(HtmlPage, PeriodsMonthsAndWeekdaysOfTheHistory) {
+  BulletinInputs in = testing::SampleInputs(3);
+  in.end_date = "01-05-27";
+  const std::string page = Page(in, CallStats(), "", EveryDay("2026-12-20", "2027-01-05"));
+  EXPECT_TRUE(Holds(page, "<h2 id=\"periods\">Over the history</h2>"));
+  // 2026-12-30 to 2027-01-05: day numbers 20817 to 20823, 10 calls and 7 more each at its
+  // remainder by 7, which runs 6, 0, 1, ..., 5: 70 + 21 calls.
+  EXPECT_TRUE(Holds(page,
+                    "<tr><th scope=\"row\">The last 7 days, 2026-12-30 to 2027-01-05</th><td "
+                    "class=\"n\">7</td><td class=\"n\">91</td><td class=\"n\">13.0</td>"));
+  EXPECT_TRUE(Holds(page, "<th scope=\"row\">The last 30 days, 2026-12-20 to 2027-01-05*</th>"));
+  EXPECT_TRUE(Holds(page, "* The history begins later: the period holds the days it has."));
+  EXPECT_TRUE(Holds(page, "<th scope=\"row\">All of the history, 2026-12-20 to 2027-01-05</th>"));
+  EXPECT_TRUE(Holds(page, "<h2 id=\"months\">The last 12 months</h2>"));
+  EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">Dec 2026</th><td class=\"n\">12</td>"));
+  EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">Jan 2027</th><td class=\"n\">5</td>"));
+  EXPECT_TRUE(Holds(page, "Calls by weekday and hour, over the history (the board's clock)"));
+  EXPECT_EQ(Count(page, "<tr><th scope=\"row\">Mon</th>"), 1u);
+  EXPECT_TRUE(Holds(page, "The busiest day: 2026-12-23, with 16 calls."));
 }
 
 }  // namespace

@@ -3,10 +3,44 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "support/bulletin_inputs.h"
 
 namespace quorlen {
 namespace {
+
+// The counters' names, the promise the file makes to scripts, each written here once.
+const char* const kNames[] = {
+    "local_logons",        "baud_1200",         "baud_2400",        "baud_4800",
+    "baud_9600",           "baud_12000",        "baud_14400",       "baud_16800",
+    "baud_19200",          "baud_21600",        "baud_24000",       "baud_26400",
+    "baud_28800",          "baud_38400",        "baud_57600",       "time_limit_exceeded",
+    "files_downloaded",    "messages_entered",  "doors_executed",   "new_users",
+    "bulletins_read",      "sysop_paged",       "dropped_carriers", "files_uploaded",
+    "incorrect_passwords", "keyboard_timeouts", "node_1_calls",     "node_2_calls",
+    "node_3_calls",        "node_4_calls",      "node_5_calls",     "locked_out_calls",
+    "door_bulletins_read", "bad_uploads",       "days_logged",      "ascii_calls",
+    "ansi_calls",          "ripscrip_calls",
+};
+
+// Every name with its count: 0 but where `counts` gives one; as separate lines of the file, or
+// on one line as in a period.
+std::string Counters(const std::map<std::string, std::string>& counts, bool on_one_line) {
+  std::string text;
+  for (const char* name : kNames) {
+    const auto count = counts.find(name);
+    const std::string value = count == counts.end() ? "0" : count->second;
+    if (on_one_line) {
+      text += (text.empty() ? "{\"" : ", \"") + std::string(name) + "\": " + value;
+    } else {
+      text += (text.empty() ? "" : ",\n") + std::string("    \"") + name + "\": " + value;
+    }
+  }
+  return on_one_line ? text + "}" : text + "\n";
+}
 
 TEST(JsonFile, EveryFigureByItsStableName) {
   BulletinInputs in = testing::SampleInputs(3);
@@ -36,10 +70,41 @@ TEST(JsonFile, EveryFigureByItsStableName) {
   std::string json;
   for (const std::string& line : JsonFileLines(in, stats, days, "2026-12-25T04:05:00Z"))
     json += line + "\n";
+  const std::string day_counters =
+      Counters({{"baud_2400", "3"}, {"ripscrip_calls", "16777216"}}, true);
+  const std::string hour_13 =
+      "[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]";
+  // The one dated day is each period's: the three of days are cut short, as the history began
+  // on that day; all of it holds the day that is no date too.
+  std::string periods;
+  for (const char* name : {"last_7_days", "last_30_days", "last_365_days"}) {
+    const std::string asked = std::string(name).substr(5, std::string(name).find("_days") - 5);
+    periods += "    \"" + std::string(name) +
+               "\": {\"from\": \"1994-08-26\", \"to\": \"1994-08-26\", \"days_asked\": " + asked +
+               ", \"days_covered\": 1, \"cut_short\": true, \"dates\": 1, \"calls\": 4, "
+               "\"counters\": " +
+               day_counters + ", \"calls_by_hour\": " + hour_13 + "},\n";
+  }
+  periods +=
+      "    \"all_time\": {\"from\": \"1994-08-26\", \"to\": \"1994-08-26\", \"days_asked\": "
+      "null, \"days_covered\": 1, \"cut_short\": false, \"dates\": 1, \"calls\": 5, "
+      "\"counters\": " +
+      day_counters +
+      ", \"calls_by_hour\": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, "
+      "0, 0, 0]}\n";
+  std::string columns = "[\"date\", \"calls\"";
+  for (const char* name : kNames) columns += ", \"" + std::string(name) + "\"";
+  for (const char* hour : {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11",
+                           "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23"})
+    columns += ", \"hour_" + std::string(hour) + "\"";
+  // The date, the calls, the 38 counters (baud_2400 the third, ripscrip_calls the last), the 24
+  // hours.
+  const std::string zeros_after_2400 =
+      ",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
   EXPECT_EQ(
       json,
       "{\n"
-      "  \"format\": 1,\n"
+      "  \"format\": 2,\n"
       "  \"program\": \"quorlen\",\n"
       "  \"version\": \"2.1\",\n"
       "  \"made_at\": \"2026-12-25T04:05:00Z\",\n"
@@ -52,86 +117,74 @@ TEST(JsonFile, EveryFigureByItsStableName) {
       "  \"total_calls\": 5,\n"
       "  \"calls_per_day\": 2.5,\n"
       "  \"calls_per_hour\": 0.104166664,\n"
-      "  \"counters\": {\n"
-      "    \"local_logons\": 0,\n"
-      "    \"baud_1200\": 0,\n"
-      "    \"baud_2400\": 3,\n"
-      "    \"baud_4800\": 0,\n"
-      "    \"baud_9600\": 0,\n"
-      "    \"baud_12000\": 2,\n"
-      "    \"baud_14400\": 0,\n"
-      "    \"baud_16800\": 0,\n"
-      "    \"baud_19200\": 0,\n"
-      "    \"baud_21600\": 0,\n"
-      "    \"baud_24000\": 0,\n"
-      "    \"baud_26400\": 0,\n"
-      "    \"baud_28800\": 0,\n"
-      "    \"baud_38400\": 0,\n"
-      "    \"baud_57600\": 0,\n"
-      "    \"time_limit_exceeded\": 0,\n"
-      "    \"files_downloaded\": 0,\n"
-      "    \"messages_entered\": 0,\n"
-      "    \"doors_executed\": 0,\n"
-      "    \"new_users\": 0,\n"
-      "    \"bulletins_read\": 0,\n"
-      "    \"sysop_paged\": 0,\n"
-      "    \"dropped_carriers\": 0,\n"
-      "    \"files_uploaded\": 0,\n"
-      "    \"incorrect_passwords\": 0,\n"
-      "    \"keyboard_timeouts\": 0,\n"
-      "    \"node_1_calls\": 5,\n"
-      "    \"node_2_calls\": 0,\n"
-      "    \"node_3_calls\": 0,\n"
-      "    \"node_4_calls\": 0,\n"
-      "    \"node_5_calls\": 0,\n"
-      "    \"locked_out_calls\": 0,\n"
-      "    \"door_bulletins_read\": 0,\n"
-      "    \"bad_uploads\": 0,\n"
-      "    \"days_logged\": 2,\n"
-      "    \"ascii_calls\": 0,\n"
-      "    \"ansi_calls\": 0,\n"
-      "    \"ripscrip_calls\": 16777216\n"
-      "  },\n"
-      "  \"calls_by_hour\": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, "
-      "0, 0],\n"
-      "  \"counts_at_their_limit\": [\"ripscrip_calls\"],\n"
-      "  \"notes\": {\n"
-      "    \"total_calls\": \"the connections: the lines that hold a connect rate from 1200 to "
-      "57600 baud, as the bulletins count them; local logons are not among them\",\n"
-      "    \"calls_by_hour\": \"the records: the lines that hold \\\"logged off at\\\", "
-      "each in the hour it shows; a log need not hold as many records as connections\",\n"
-      "    \"counts_at_their_limit\": \"the counts above that stopped at 16777216, as the "
-      "bulletins' single-precision counts do; the days count on\",\n"
-      "    \"days\": \"a day's calls are its records, as calls_by_hour counts them; every "
-      "other line counts in the day of the call it is part of\"\n"
-      "  },\n"
-      "  \"days\": [\n"
-      "    {\"date\": \"1994-08-26\", \"calls\": 4, \"counters\": {\"local_logons\": 0, "
-      "\"baud_1200\": 0, \"baud_2400\": 3, \"baud_4800\": 0, \"baud_9600\": 0, \"baud_12000\": 0, "
-      "\"baud_14400\": 0, \"baud_16800\": 0, \"baud_19200\": 0, \"baud_21600\": 0, "
-      "\"baud_24000\": 0, \"baud_26400\": 0, \"baud_28800\": 0, \"baud_38400\": 0, "
-      "\"baud_57600\": 0, \"time_limit_exceeded\": 0, \"files_downloaded\": 0, "
-      "\"messages_entered\": 0, \"doors_executed\": 0, \"new_users\": 0, \"bulletins_read\": 0, "
-      "\"sysop_paged\": 0, \"dropped_carriers\": 0, \"files_uploaded\": 0, "
-      "\"incorrect_passwords\": 0, \"keyboard_timeouts\": 0, \"node_1_calls\": 0, "
-      "\"node_2_calls\": 0, \"node_3_calls\": 0, \"node_4_calls\": 0, \"node_5_calls\": 0, "
-      "\"locked_out_calls\": 0, \"door_bulletins_read\": 0, \"bad_uploads\": 0, \"days_logged\": "
-      "0, \"ascii_calls\": 0, \"ansi_calls\": 0, \"ripscrip_calls\": 16777216}, \"calls_by_hour\": "
-      "[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},\n"
-      "    {\"date\": \"not a date: 08-3?-94\", \"calls\": 1, \"counters\": {\"local_logons\": "
-      "0, \"baud_1200\": 0, \"baud_2400\": 0, \"baud_4800\": 0, \"baud_9600\": 0, "
-      "\"baud_12000\": 0, \"baud_14400\": 0, \"baud_16800\": 0, \"baud_19200\": 0, "
-      "\"baud_21600\": 0, \"baud_24000\": 0, \"baud_26400\": 0, \"baud_28800\": 0, "
-      "\"baud_38400\": 0, \"baud_57600\": 0, \"time_limit_exceeded\": 0, \"files_downloaded\": "
-      "0, \"messages_entered\": 0, \"doors_executed\": 0, \"new_users\": 0, \"bulletins_read\": "
-      "0, \"sysop_paged\": 0, \"dropped_carriers\": 0, \"files_uploaded\": 0, "
-      "\"incorrect_passwords\": 0, \"keyboard_timeouts\": 0, \"node_1_calls\": 0, "
-      "\"node_2_calls\": 0, \"node_3_calls\": 0, \"node_4_calls\": 0, \"node_5_calls\": 0, "
-      "\"locked_out_calls\": 0, \"door_bulletins_read\": 0, \"bad_uploads\": 0, \"days_logged\": "
-      "0, \"ascii_calls\": 0, \"ansi_calls\": 0, \"ripscrip_calls\": 0}, \"calls_by_hour\": [1, "
-      "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}\n"
-      "  ]\n"
-      "}\n");
+      "  \"counters\": {\n" +
+          Counters({{"baud_2400", "3"},
+                    {"baud_12000", "2"},
+                    {"node_1_calls", "5"},
+                    {"days_logged", "2"},
+                    {"ripscrip_calls", "16777216"}},
+                   false) +
+          "  },\n"
+          "  \"calls_by_hour\": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, "
+          "0, 0],\n"
+          "  \"counts_at_their_limit\": [\"ripscrip_calls\"],\n"
+          "  \"notes\": {\n"
+          "    \"total_calls\": \"the connections: the lines that hold a connect rate from 1200 to "
+          "57600 baud, as the bulletins count them; local logons are not among them\",\n"
+          "    \"calls_by_hour\": \"the records: the lines that hold \\\"logged off at\\\", "
+          "each in the hour it shows; a log need not hold as many records as connections\",\n"
+          "    \"counts_at_their_limit\": \"the counts above that stopped at 16777216, as the "
+          "bulletins' single-precision counts do; the days count on\",\n"
+          "    \"log\": \"the members above the notes are this run's log alone, as its bulletins "
+          "are; periods, busiest_day and days are the history's\",\n"
+          "    \"periods\": \"the history's calendar days, the last ones up to its last day, as "
+          "far "
+          "as the history goes (cut_short where it began later), with their sums: calls are "
+          "records, as in the days\",\n"
+          "    \"days\": \"a row for each date, of the columns that day_columns names; a day's "
+          "calls are its records, as calls_by_hour counts them; every other line counts in the "
+          "day of the call it is part of\"\n"
+          "  },\n"
+          "  \"periods\": {\n" +
+          periods +
+          "  },\n"
+          "  \"busiest_day\": {\"date\": \"1994-08-26\", \"calls\": 4},\n"
+          "  \"day_columns\": " +
+          columns +
+          "],\n"
+          "  \"days\": [\n"
+          "    [\"1994-08-26\",4,0,0,3" +
+          zeros_after_2400 +
+          ",16777216,0,0,0,0,0,0,0,0,0,0,0,0,0,4,"
+          "0,0,0,0,0,0,0,0,0,0],\n"
+          "    [\"not a date: 08-3?-94\",1,0,0,0" +
+          zeros_after_2400 +
+          ",0,1,0,0,0,0,0,0,0,0,0,0,0,"
+          "0,0,0,0,0,0,0,0,0,0,0,0]\n"
+          "  ]\n"
+          "}\n");
+}
+
+// Thirty years of busy days stay small: the columns are named once, not in every day.
+TEST(JsonFile, ThirtyYearsOfDaysStayUnderThreeMegabytes) {
+  std::vector<HistoryDay> days;
+  for (int number = DayNumber("1997-01-01"); number < DayNumber("2027-01-01"); ++number) {
+    HistoryDay day{DateOfDayNumber(number), {}};
+    day.tally.calls = 400 + static_cast<std::uint64_t>(number % 97);
+    for (std::size_t counter = 0; counter < kCounterCount; ++counter) {
+      day.tally.counters[counter] =
+          100 + (static_cast<std::uint64_t>(number) * (counter + 7)) % 900;
+    }
+    for (std::size_t hour = 0; hour < 24; ++hour) day.tally.hours[hour] = 10 + hour;
+    days.push_back(day);
+  }
+  std::size_t bytes = 0;
+  for (const std::string& line :
+       JsonFileLines(testing::SampleInputs(3), CallStats(), days, "2026-12-25T04:05:00Z")) {
+    bytes += line.size() + 1;
+  }
+  EXPECT_EQ(days.size(), 10957u);
+  EXPECT_LT(bytes, 3u << 20);
 }
 
 // A night whose log holds no day's first call made no bulletin: no calls per day, and a note why.

@@ -121,8 +121,8 @@ VIEWS = [
     ("desktop, dark", 1280, 900, "screen", "dark", True),
     ("phone", 390, 844, "screen", "light", True),
     ("phone, dark", 390, 844, "screen", "dark", True),
-    ("narrowest phone", 320, 640, "screen", "light", False),
-    ("A4, printed", 718, 1040, "print", "light", False),
+    ("narrowest phone", 320, 640, "screen", "light", True),
+    ("A4, printed", 718, 1040, "print", "light", True),
 ]
 SMALLEST_LABEL = 9  # pixels
 
@@ -203,7 +203,7 @@ class WebPageTest(unittest.TestCase):
                 data = read(os.path.join(self.dir, log), "rb")
                 counters, hours, first, last = counts_of(data)
                 report = self.run_on(log)
-                self.assertEqual(report["format"], 1)
+                self.assertEqual(report["format"], 2)
                 self.assertEqual(report["made_at"], "2026-12-25T04:05:00Z")
                 self.assertEqual(report["board"], "The Quorlen Example BBS")
                 self.assertEqual(report["nodes"], 4)
@@ -293,15 +293,17 @@ class WebPageTest(unittest.TestCase):
             const body = getComputedStyle(document.body);
             return {
               width, scrolled: document.documentElement.scrollWidth,
+              // The bulletin's picture and the weekday table scroll in boxes of their own.
               past: [...document.querySelectorAll('body *')].filter(
-                  e => e.getBoundingClientRect().right > width + 0.5).map(e => e.tagName),
+                  e => !e.parentElement.closest('.screenbox, .wide') &&
+                       e.getBoundingClientRect().right > width + 0.5).map(e => e.tagName),
               screen: [screen.complete && screen.naturalWidth > 0, box(screen),
                        screen.parentElement.clientWidth],
               colours: [body.color, body.backgroundColor],
               heading: getComputedStyle(document.querySelector('h2')).breakAfter,
               charts: [...document.querySelectorAll('table.rows, .columns')].map(chart => ({
                 name: chart.getAttribute('aria-label') || chart.getAttribute('aria-labelledby'),
-                labels: [...chart.querySelectorAll('th, td, .ticks span, .top, .axis')]
+                labels: [...chart.querySelectorAll('th, td, .ticks span, .scale span, .axis')]
                     .filter(shown).map(e => [e.textContent,
                                              parseFloat(getComputedStyle(e).fontSize), box(e)]),
                 bars: [...chart.querySelectorAll('.bar')].map(bar => [
@@ -314,7 +316,8 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(seen["past"], [])
         loaded, (left, _, right, _), room = seen["screen"]
         self.assertTrue(loaded)
-        self.assertAlmostEqual(right - left, min(749, room), delta=1)
+        # Never so narrow that its text is below 10 pixels: its box scrolls instead.
+        self.assertAlmostEqual(right - left, max(480, min(749, room)), delta=1)
         light = {"print": ("rgb(0, 0, 0)", "rgb(255, 255, 255)")}.get(media)
         if light:
             self.assertEqual(tuple(seen["colours"]), light)
@@ -344,10 +347,16 @@ class WebPageTest(unittest.TestCase):
                  for bar in chart["bars"]]
         self.assertEqual([count for count, _, _ in hours], report["calls_by_hour"])
         days = [chart for chart in seen["charts"] if chart["name"].startswith("Calls by day")]
+        calls = report["day_columns"].index("calls")
         self.assertEqual([count for count, _, _ in days[0]["bars"]],
-                         [day["calls"] for day in report["days"][-90:]])
+                         [day[calls] for day in report["days"][-90:]])
         self.assertIn("rates", names)
         self.assertIn("Calls by month, 1993-03 to 1994-08", names)
+        # 18 months: every second labelled, with the year at January and at the first.
+        months = [chart for chart in seen["charts"] if chart["name"].startswith("Calls by month")]
+        ticks = [text for text, _, _ in months[0]["labels"] if not text[0].isdigit()]
+        self.assertEqual(ticks[:3], ["Mar 1993", "May", "Jul"])
+        self.assertIn("Jan 1994", ticks)
 
 
 def luminance(colour):
