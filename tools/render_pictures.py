@@ -2,8 +2,8 @@
 """Renders the pictures in docs/images: the two example bulletins as a caller's terminal shows
 them, and the console screen of the example run. A terminal emulator (pyte) draws the bytes, and
 each cell is painted in the IBM PC's text colours. The web page of the example run, with a
-history of three logs, is shot by headless Chromium on a desktop, dark, on a phone and printed,
-and its chart of the days alone.
+history of four logs, is shot by headless Chromium on a desktop, dark, on a phone and printed,
+and its charts of the days and the months, its periods and its weekdays and hours alone.
 
     tools/render_pictures.py build/release/quorlen
 Needs python3-pyte, python3-pil, fonts-dejavu-core, chromium, chromium-driver and python3-selenium.
@@ -115,9 +115,17 @@ def shoot_page(page, images):
                 driver.get("file://" + page)
                 driver.save_screenshot(os.path.join(images, name))
                 if name == "web.png":
-                    chart = driver.find_element(By.CSS_SELECTOR,
-                                                '.columns[aria-label^="Calls by day"]')
-                    chart.screenshot(os.path.join(images, "web-days.png"))
+                    # The parts, with the whole page in the window, where each is shot in place.
+                    tall = driver.execute_script("return document.documentElement.scrollHeight")
+                    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                        "width": width, "height": tall, "deviceScaleFactor": 1, "mobile": False})
+                    for part, selector in (("web-days.png", '.columns[aria-label^="Calls by day"]'),
+                                           ("web-months.png",
+                                            '.columns[aria-label^="Calls by month"]'),
+                                           ("web-periods.png", "section:has(#periods)"),
+                                           ("web-week.png", "section:has(#week)")):
+                        driver.find_element(By.CSS_SELECTOR, selector).screenshot(
+                            os.path.join(images, part))
         finally:
             driver.quit()
 
@@ -130,13 +138,15 @@ def main():
         for name in ("quorlen.cfg", "CALLER.LOG"):
             shutil.copy(os.path.join(ROOT, "examples", name), directory)
         paint(console_screen(binary, directory), os.path.join(images, "console.png"), 25)
-        # A history of three logs: two older ones, copies of the example log dated 07-11 to 07-19
-        # and 07-21 to 07-29, then the example log itself, whose bulletin the page shows.
+        # A history of four logs: three older ones, copies of the example log dated 04-21 to 04-29,
+        # 06-11 to 06-19 and 07-21 to 07-29, then the example log itself, whose bulletin the page
+        # shows; the days before the last 90 as months.
         log = open(os.path.join(directory, "CALLER.LOG"), "rb").read()
-        for tens, name in ((b"1", "CALLER.LOG.2"), (b"2", "CALLER.LOG.1")):
+        for month, tens, name in ((b"04", b"2", "CALLER.LOG.3"), (b"06", b"1", "CALLER.LOG.2"),
+                                  (b"07", b"2", "CALLER.LOG.1")):
             with open(os.path.join(directory, name), "wb") as copy:
-                copy.write(re.sub(rb"08-0([1-9])-94", b"07-" + tens + rb"\1-94", log))
-        for name in ("CALLER.LOG.2", "CALLER.LOG.1", "CALLER.LOG"):
+                copy.write(re.sub(rb"08-0([1-9])-94", month + b"-" + tens + rb"\1-94", log))
+        for name in ("CALLER.LOG.3", "CALLER.LOG.2", "CALLER.LOG.1", "CALLER.LOG"):
             subprocess.run([binary, "-q", "--history", "history.csv", "--html", "stats.html",
                             name], cwd=directory, check=True,
                            env=dict(os.environ, SOURCE_DATE_EPOCH="1798171500"))

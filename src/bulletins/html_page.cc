@@ -26,6 +26,7 @@ constexpr std::string_view kStyleRules[] = {
     ".screenbox{overflow-x:auto;margin:1em 0}",
     ".screen{display:block;width:100%;min-width:480px;max-width:749px;height:auto}",
     ".wide{overflow-x:auto}",
+    ".d{white-space:nowrap;font-weight:normal}",
     "table{border-collapse:collapse;margin:.5em 0 1.5em}",
     "th,td{border:1px solid var(--line);padding:2px 8px;text-align:left}",
     "td.n{text-align:right;font-variant-numeric:tabular-nums}",
@@ -315,9 +316,10 @@ std::vector<std::string> PeriodSection(const std::vector<HistoryDay>& days,
     const PeriodTotals period = TotalsOver(days, shown.days);
     if (period.from_date.empty()) continue;
     cut_short = cut_short || period.cut_short;
-    lines.push_back("<tr><th scope=\"row\">" + std::string(shown.heading) + ", " +
-                    period.from_date + " to " + period.to_date + (period.cut_short ? "*" : "") +
-                    "</th>" + TallyCells(period.tally, period.dates, true) + "</tr>");
+    lines.push_back("<tr><th scope=\"row\">" + std::string(shown.heading) +
+                    "<br><span class=\"d\">" + period.from_date + "</span> to <span class=\"d\">" +
+                    period.to_date + "</span>" + (period.cut_short ? "*" : "") + "</th>" +
+                    TallyCells(period.tally, period.dates, true) + "</tr>");
   }
   lines.push_back("</tbody>");
   lines.push_back("</table>");

@@ -226,12 +226,18 @@ TEST(HtmlPage, PeriodsMonthsAndWeekdaysOfTheHistory) {
   EXPECT_TRUE(Holds(page, "<h2 id=\"periods\">Over the history</h2>"));
   // 2026-12-30 to 2027-01-05: day numbers 20817 to 20823, 10 calls and 7 more each at its
   // remainder by 7, which runs 6, 0, 1, ..., 5: 70 + 21 calls.
+  EXPECT_TRUE(
+      Holds(page,
+            "<tr><th scope=\"row\">The last 7 days<br><span class=\"d\">2026-12-30</span> to "
+            "<span class=\"d\">2027-01-05</span></th><td "
+            "class=\"n\">7</td><td class=\"n\">91</td><td class=\"n\">13.0</td>"));
   EXPECT_TRUE(Holds(page,
-                    "<tr><th scope=\"row\">The last 7 days, 2026-12-30 to 2027-01-05</th><td "
-                    "class=\"n\">7</td><td class=\"n\">91</td><td class=\"n\">13.0</td>"));
-  EXPECT_TRUE(Holds(page, "<th scope=\"row\">The last 30 days, 2026-12-20 to 2027-01-05*</th>"));
+                    "<th scope=\"row\">The last 30 days<br><span class=\"d\">2026-12-20</span> "
+                    "to <span class=\"d\">2027-01-05</span>*</th>"));
   EXPECT_TRUE(Holds(page, "* The history begins later: the period holds the days it has."));
-  EXPECT_TRUE(Holds(page, "<th scope=\"row\">All of the history, 2026-12-20 to 2027-01-05</th>"));
+  EXPECT_TRUE(Holds(page,
+                    "<th scope=\"row\">All of the history<br><span class=\"d\">2026-12-20"
+                    "</span> to <span class=\"d\">2027-01-05</span></th>"));
   EXPECT_TRUE(Holds(page, "<h2 id=\"months\">The last 12 months</h2>"));
   EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">Dec 2026</th><td class=\"n\">12</td>"));
   EXPECT_TRUE(Holds(page, "<tr><th scope=\"row\">Jan 2027</th><td class=\"n\">5</td>"));
