@@ -18,6 +18,7 @@
 
 #include "analysis/history.h"
 #include "support/board_folder.h"
+#include "support/board_log.h"
 #include "support/host_reasons.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -844,6 +845,32 @@ TEST_F(HistoryNights, PeriodBulletinsAreThoseOfTheHistorysDays) {
   EXPECT_TRUE(ReadFile(dir_ / "TWO.TXT").starts_with("  Example: Statistics 08-08-94 to 08-09-94"))
       << ReadFile(dir_ / "TWO.TXT").substr(0, 80);
   EXPECT_NE(ReadFile(dir_ / "TWO.ANS").find("08-08-94"), std::string::npos);
+}
+
+// Five weekly logs, read night by night as a rotation leaves them: the page names this log's
+// figures as its own and shows the history's periods, months and weekdays; the bulletins over all
+// of the history run from its first day to its last.
+TEST_F(HistoryNights, FiveWeeksOfRotatedLogsShowTheHistorysPeriods) {
+  for (int week = 0; week < 5; ++week) {
+    const std::string first = DateOfDayNumber(DayNumber("2026-11-30") + 7 * week);
+    WriteFile(dir_ / "CALLER.LOG", testing::BoardLog(7, week + 1, first.c_str()));
+    const auto run = Run({"-q", "--history", "h.csv", "--html", "p.html", "--period", "all",
+                          "ALL.TXT", "ALL.ANS", "CALLER.LOG"});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  const std::string page = ReadFile(dir_ / "p.html");
+  for (const char* part :
+       {"<h2 id=\"log\">This log, from 2026-12-28 to 2027-01-03</h2>",
+        "<th scope=\"row\">The last 7 days<br><span class=\"d\">2026-12-28</span>",
+        "<th scope=\"row\">The last 30 days<br><span class=\"d\">2026-12-05</span>",
+        "<th scope=\"row\">All of the history<br><span class=\"d\">2026-11-30</span>",
+        "<tr><th scope=\"row\">Nov 2026</th><td class=\"n\">1</td>",
+        "<tr><th scope=\"row\">Dec 2026</th><td class=\"n\">31</td>",
+        "<tr><th scope=\"row\">Jan 2027</th><td class=\"n\">3</td>",
+        "Calls by weekday and hour, over the history", "<tr><th scope=\"row\">Sun</th>"}) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  EXPECT_TRUE(ReadFile(dir_ / "ALL.TXT").starts_with("  Example: Statistics 11-30-26 to 01-03-27"));
 }
 
 // A period without a day's first call keeps its old bulletins and says why, as the bulletins do;
