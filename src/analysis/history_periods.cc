@@ -1,6 +1,7 @@
 #include "analysis/history_periods.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quorlen {
 
@@ -51,12 +52,15 @@ PeriodTotals TotalsOver(const std::vector<HistoryDay>& days, std::optional<int> 
   return period;
 }
 
-std::vector<HistoryDay> DaysUpTo(const std::vector<HistoryDay>& days, const std::string& last) {
-  std::vector<HistoryDay> kept;
-  kept.reserve(days.size());
-  for (const HistoryDay& day : days) {
-    if (last.empty() || !IsCalendarDate(day.date) || day.date <= last) kept.push_back(day);
-  }
+const std::vector<HistoryDay>& DaysUpTo(const std::vector<HistoryDay>& days,
+                                        const std::string& last, std::vector<HistoryDay>& kept) {
+  const auto past = [&](const HistoryDay& day) {
+    return !last.empty() && IsCalendarDate(day.date) && day.date > last;
+  };
+  if (std::none_of(days.begin(), days.end(), past)) return days;
+  kept.clear();
+  std::copy_if(days.begin(), days.end(), std::back_inserter(kept),
+               [&](const HistoryDay& day) { return !past(day); });
   return kept;
 }
 

@@ -37,8 +37,10 @@ PeriodTotals TotalsOver(const std::vector<HistoryDay>& days, std::optional<int> 
 
 // The days up to `last` (ISO; every one where it is empty) and those that are no date: the page
 // and the JSON file show none past the log's last record, which a record's wrong date could
-// make.
-std::vector<HistoryDay> DaysUpTo(const std::vector<HistoryDay>& days, const std::string& last);
+// make. The days themselves where none lies past it, as on every ordinary night; else a copy in
+// `kept`.
+const std::vector<HistoryDay>& DaysUpTo(const std::vector<HistoryDay>& days,
+                                        const std::string& last, std::vector<HistoryDay>& kept);
 
 // The periods that the page and the JSON file show, by their names there.
 struct ShownPeriod {

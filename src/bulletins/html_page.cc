@@ -416,9 +416,11 @@ void AppendDays(std::vector<std::string>& lines, const std::vector<HistoryDay>& 
                               "The last day, " + bars.back().label +
                                   ", is counted up to the log's last record, and drawn lighter."));
     if (dated.front().second->date < first_shown) {
-      std::vector<HistoryDay> shown;
-      for (const auto& [number, day] : dated) shown.push_back(*day);
-      const std::vector<Bar> months = MonthBars(Months(shown));
+      std::vector<MonthTotals> shown = Months(days);
+      std::erase_if(shown, [&](const MonthTotals& month) {
+        return month.month > dated.back().second->date.substr(0, 7);
+      });
+      const std::vector<Bar> months = MonthBars(shown);
       lines.push_back("<h2>Calls by month</h2>");
       Append(lines,
              ColumnChart("Calls by month, " + months.front().label + " to " + months.back().label,
@@ -500,7 +502,8 @@ std::vector<std::string> HtmlPageLines(const BulletinInputs& inputs, const CallS
   lines.push_back("<h2 id=\"figures\">The figures of this log</h2>");
   Append(lines, FigureTable(inputs, stats));
   lines.push_back("</section>");
-  const std::vector<HistoryDay> shown = DaysUpTo(days, IsoDate(inputs.end_date));
+  std::vector<HistoryDay> kept;
+  const std::vector<HistoryDay>& shown = DaysUpTo(days, IsoDate(inputs.end_date), kept);
   if (std::any_of(shown.begin(), shown.end(),
                   [](const HistoryDay& day) { return IsCalendarDate(day.date); })) {
     Append(lines, PeriodSection(shown, whose));

@@ -164,7 +164,8 @@ std::vector<std::string> JsonFileLines(const BulletinInputs& inputs, const CallS
   }
   lines.push_back("  },");
   lines.push_back("  \"periods\": {");
-  const std::vector<HistoryDay> up_to_the_log = DaysUpTo(days, IsoDate(inputs.end_date));
+  std::vector<HistoryDay> kept;
+  const std::vector<HistoryDay>& up_to_the_log = DaysUpTo(days, IsoDate(inputs.end_date), kept);
   for (const ShownPeriod& shown : kShownPeriods) {
     lines.push_back(PeriodMember(shown, up_to_the_log, &shown == std::end(kShownPeriods) - 1));
   }
