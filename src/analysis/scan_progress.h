@@ -15,6 +15,8 @@ class ScanProgress {
   virtual void ShowReadingDate(const std::string& end_date, std::uint64_t lines) = 0;
   // Brings what is shown up to date, between the scan's reads; nothing where nothing waits.
   virtual void Refresh() {}
+  // Whether the dates are shown anywhere: where not, they need not be kept for later.
+  virtual bool Shows() const { return true; }
 };
 
 }  // namespace quorlen

@@ -29,6 +29,7 @@ class ProgressScreen : public ScanProgress {
   void ShowCreatingAnsi();
   // Shows the latest date now: the log may be slow to deliver its next bytes.
   void Refresh() override;
+  bool Shows() const override { return console_.shows(); }
 
  private:
   void Write(int row, int column, int colour, std::string_view text);

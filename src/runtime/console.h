@@ -56,6 +56,7 @@ class Console : private Screen::TextListener {
   // Brings a terminal up to date, as before a wait of unknown length; redirected text waits on.
   void ShowNow();
   bool terminal() const { return setting_.terminal; }
+  bool shows() const { return !setting_.silent; }
 
  private:
   void OnText(std::string_view text) override;

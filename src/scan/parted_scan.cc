@@ -23,7 +23,8 @@ namespace quorlen {
 namespace {
 
 // What one part showed, as it showed it: the lines before its first record are shown with the
-// date of the parts before, which only the replay knows.
+// date of the parts before, which only the replay knows. Where nothing shows the dates, none is
+// kept: a log with a new date at every record would keep a great many.
 class PartProgress : public ScanProgress {
  public:
   struct Event {
@@ -34,13 +35,14 @@ class PartProgress : public ScanProgress {
   };
 
   void ShowStartDate(const std::string& start_date) override {
-    events.push_back({true, false, start_date, 0});
+    if (keeps) events.push_back({true, false, start_date, 0});
     seen_record_ = true;
   }
   void ShowReadingDate(const std::string& end_date, std::uint64_t lines) override {
-    events.push_back({false, !seen_record_, end_date, lines});
+    if (keeps) events.push_back({false, !seen_record_, end_date, lines});
   }
 
+  bool keeps = true;
   std::vector<Event> events;
 
  private:
@@ -201,6 +203,7 @@ class PartsTaken {
       : stats_(stats), progress_(progress), days_(days) {}
 
   const LogDays* days() const { return days_; }
+  bool shows() const { return progress_.Shows(); }
 
   // The first part not taken yet.
   std::size_t next() const { return next_; }
@@ -294,6 +297,7 @@ void ScanInTurn(std::vector<Part>& parts, const ReadAtFunction& read_at,
     part = Part();
     part.begin = begin;
     part.end = end;
+    part.progress.keeps = taken.shows();
     ScanPart(part, read_at, kernel, tables, never_stop, taken.days());
     part.RaiseFailure();
     CheckForInterrupt();
@@ -312,6 +316,7 @@ void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, 
                  ScanProgress& progress, const CandidateKernel& kernel, const ScanTables& tables,
                  LogDays* days) {
   std::vector<Part> parts = CutIntoParts(size, threads * kPartsPerThread, read_at);
+  for (Part& part : parts) part.progress.keeps = progress.Shows();
   PartsTaken taken(stats, progress, days);
   try {
     ScanAtOnce(parts, threads, read_at, kernel, tables, taken);

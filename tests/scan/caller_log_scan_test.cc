@@ -256,6 +256,28 @@ TEST(CallerLogScan, PartsStopTogetherOnAReadErrorAShorterLogOrABreak) {
   }
 }
 
+// Where nothing shows the dates (a quiet run, a screen going to the null device), the parts keep
+// none of them for the replay, and count what they always count.
+TEST(CallerLogScan, PartsWhoseDatesNothingShowsKeepNoneAndCountAlike) {
+  class Unshown : public RecordingProgress {
+   public:
+    Unshown() : RecordingProgress(true) {}
+    bool Shows() const override { return false; }
+  };
+  std::string log;
+  for (int i = 0; i < 6; ++i) log += EdgeCaseLog();
+  const Result expected = LineByLine(log);
+  testing::ReadAtLog source(static_cast<std::int64_t>(log.size()), testing::ReadFrom(log));
+  ScanOptions options{&FastestKernel(), 4, true, nullptr};
+  options.least_part_bytes = 1;
+  Unshown progress;
+  const LogScan scan = ScanCallerLog(source, options, progress);
+  progress.Close();
+  EXPECT_EQ(scan.stats, expected.stats);
+  EXPECT_EQ(scan.days, expected.days);
+  EXPECT_EQ(progress.events, "");
+}
+
 // Threads that run out of memory give their parts back: the run scans what is left itself, part
 // by part, and gives what one scan gives.
 TEST(CallerLogScan, PartsWhoseThreadsRunOutOfMemoryAreScannedAgainInTurn) {
