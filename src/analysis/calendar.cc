@@ -36,11 +36,12 @@ std::string IsoDate(std::string_view shown) {
   return IsoDateText(year, month, day);
 }
 
-// As in Howard Hinnant's days_from_civil.
+// As in Howard Hinnant's days_from_civil. Called for every day of a long history: the digits are
+// read where they stand.
 int DayNumber(std::string_view iso) {
-  int year = std::stoi(std::string(iso.substr(0, 4)));
-  const int month = std::stoi(std::string(iso.substr(5, 2)));
-  const int day = std::stoi(std::string(iso.substr(8, 2)));
+  int year = TwoDigits(iso, 0) * 100 + TwoDigits(iso, 2);
+  const int month = TwoDigits(iso, 5);
+  const int day = TwoDigits(iso, 8);
   year -= month <= 2 ? 1 : 0;
   const int era = year / 400;
   const int year_of_era = year - era * 400;
