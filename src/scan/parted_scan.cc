@@ -1,6 +1,7 @@
 #include "scan/parted_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -27,23 +28,42 @@ namespace {
 // kept: a log with a new date at every record would keep a great many.
 class PartProgress : public ScanProgress {
  public:
+  // A record's date is at most eight bytes: it is kept in the event itself, so that a log with a
+  // new date at every record keeps a small event for each.
   struct Event {
+    std::uint64_t lines;
+    std::array<char, 8> date;
+    std::uint8_t date_size;
     bool start_date;  // the part's first record; a run's start date only in the first such part
     bool inherited;   // shown with the date the parts before left
-    std::string date;
-    std::uint64_t lines;
+
+    std::string Date() const { return std::string(date.data(), date_size); }
   };
+  static_assert(sizeof(Event) <= 24);
 
   void ShowStartDate(const std::string& start_date) override {
-    if (keeps) events.push_back({true, false, start_date, 0});
+    Keep(true, false, start_date, 0);
     seen_record_ = true;
   }
   void ShowReadingDate(const std::string& end_date, std::uint64_t lines) override {
-    if (keeps) events.push_back({false, !seen_record_, end_date, lines});
+    Keep(false, !seen_record_, end_date, lines);
   }
 
   bool keeps = true;
   std::vector<Event> events;
+
+ private:
+  void Keep(bool start_date, bool inherited, const std::string& date, std::uint64_t lines) {
+    if (!keeps) return;
+    Event event{lines,
+                {},
+                static_cast<std::uint8_t>(std::min<std::size_t>(date.size(), 8)),
+                start_date,
+                inherited};
+    // The scan's dates are a record's: eight bytes at most, which a shorter line cuts.
+    date.copy(event.date.data(), event.date_size);
+    events.push_back(event);
+  }
 
  private:
   bool seen_record_ = false;
@@ -61,6 +81,12 @@ struct Part {
   // hold a piece of the little memory the C++ library keeps for throwing when there is none, and
   // many threads out of memory at once would use it up, which ends the program.
   bool out_of_memory = false;
+
+  // Once taken, what the part keeps for the replay and for the days is given back.
+  void Release() {
+    progress.events = {};
+    days = LogDays();
+  }
 
   // Raises what ended the part's scan, where anything did.
   void RaiseFailure() const {
@@ -149,10 +175,10 @@ void ScanPart(Part& part, const ReadAtFunction& read_at, const CandidateKernel& 
 void Replay(const Part& part, ScanProgress& progress, bool& start_shown, std::string& end_date) {
   for (const PartProgress::Event& event : part.progress.events) {
     if (event.start_date) {
-      if (!start_shown) progress.ShowStartDate(event.date);
+      if (!start_shown) progress.ShowStartDate(event.Date());
       start_shown = true;
     } else {
-      progress.ShowReadingDate(event.inherited ? end_date : event.date, event.lines);
+      progress.ShowReadingDate(event.inherited ? end_date : event.Date(), event.lines);
     }
   }
   if (part.stats.start_found) end_date = part.stats.end_date;
@@ -162,16 +188,33 @@ void Replay(const Part& part, ScanProgress& progress, bool& start_shown, std::st
 // replayed while the last are still scanned, and the replay, which writes the whole screen, is
 // not left to the end.
 constexpr int kPartsPerThread = 4;
+// And parts of at most about this size, so that the dates a part keeps for its replay are few
+// however large the log.
+constexpr std::int64_t kMostPartBytes = 4 << 20;
 
-// The parts still to be scanned, taken in order by the threads, and which are done.
+// The parts still to be scanned, taken in order by the threads, and which are done. A part done
+// keeps its dates until it is replayed: no thread begins a part more than `window` parts past the
+// first not taken yet, so that those waiting stay few, whatever the log.
 class PartQueue {
  public:
-  explicit PartQueue(std::vector<Part>& parts) : parts_(parts), done_(parts.size(), false) {}
+  PartQueue(std::vector<Part>& parts, std::size_t window)
+      : parts_(parts), window_(window), done_(parts.size(), false) {}
 
   // The next part to scan, or nullptr when none is left or the scan stops.
   Part* Take() {
     const std::size_t p = next_.fetch_add(1);
-    return p < parts_.size() && !stop_ ? &parts_[p] : nullptr;
+    if (p >= parts_.size()) return nullptr;
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return stop_ || p < taken_ + window_; });
+    return stop_ ? nullptr : &parts_[p];
+  }
+  // The parts before `next` are taken.
+  void TakenUpTo(std::size_t next) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      taken_ = next;
+    }
+    room_.notify_all();
   }
   void Done(const Part& part) {
     {
@@ -184,15 +227,24 @@ class PartQueue {
     std::unique_lock<std::mutex> lock(mutex_);
     became_done_.wait(lock, [&] { return done_[p]; });
   }
-  void Stop() { stop_ = true; }
+  void Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+  }
   const std::atomic<bool>& stopping() const { return stop_; }
 
  private:
   std::vector<Part>& parts_;
+  const std::size_t window_;
   std::atomic<std::size_t> next_ = 0;
   std::atomic<bool> stop_ = false;
   std::mutex mutex_;
   std::condition_variable became_done_;
+  std::condition_variable room_;
+  std::size_t taken_ = 0;
   std::vector<bool> done_;
 };
 
@@ -245,7 +297,7 @@ class PartsTaken {
 // The parts on `threads` threads at once, taken in order as they are done.
 void ScanAtOnce(std::vector<Part>& parts, int threads, const ReadAtFunction& read_at,
                 const CandidateKernel& kernel, const ScanTables& tables, PartsTaken& taken) {
-  PartQueue queue(parts);
+  PartQueue queue(parts, static_cast<std::size_t>(threads) * 2);
   std::vector<WorkerThread> workers;
   // Every thread is joined before this scope is left, however it is left.
   struct StopAll {
@@ -283,7 +335,10 @@ void ScanAtOnce(std::vector<Part>& parts, int threads, const ReadAtFunction& rea
     }
     part.RaiseFailure();
     CheckForInterrupt();
-    if (!taken.Take(part)) break;
+    const bool goes_on = taken.Take(part);
+    part.Release();
+    queue.TakenUpTo(taken.next());
+    if (!goes_on) break;
   }
 }
 
@@ -301,7 +356,9 @@ void ScanInTurn(std::vector<Part>& parts, const ReadAtFunction& read_at,
     ScanPart(part, read_at, kernel, tables, never_stop, taken.days());
     part.RaiseFailure();
     CheckForInterrupt();
-    if (!taken.Take(part)) break;
+    const bool goes_on = taken.Take(part);
+    part.Release();
+    if (!goes_on) break;
   }
 }
 
@@ -315,7 +372,9 @@ void RaiseLogGrewShorter() {
 void ScanInParts(std::int64_t size, int threads, const ReadAtFunction& read_at, CallStats& stats,
                  ScanProgress& progress, const CandidateKernel& kernel, const ScanTables& tables,
                  LogDays* days) {
-  std::vector<Part> parts = CutIntoParts(size, threads * kPartsPerThread, read_at);
+  const std::int64_t count = std::max<std::int64_t>(threads * kPartsPerThread,
+                                                    (size + kMostPartBytes - 1) / kMostPartBytes);
+  std::vector<Part> parts = CutIntoParts(size, static_cast<int>(count), read_at);
   for (Part& part : parts) part.progress.keeps = progress.Shows();
   PartsTaken taken(stats, progress, days);
   try {
