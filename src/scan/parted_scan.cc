@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -50,7 +51,9 @@ class PartProgress : public ScanProgress {
   }
 
   bool keeps = true;
-  std::vector<Event> events;
+  // In blocks of one size, which the parts after reuse as each part taken gives its own back: a
+  // vector grown by doubling in each part left the heap in pieces that grew with the log.
+  std::deque<Event> events;
 
  private:
   void Keep(bool start_date, bool inherited, const std::string& date, std::uint64_t lines) {
