@@ -1,10 +1,13 @@
 // The floors the scan is measured against. The scan's floor reads a file in 1 MiB page-aligned
 // blocks and counts its CR bytes with memchr, the least that any line-by-line reader must do; with
 // --threads N, N threads do so at once, each for its own Nth of the file (read at offsets), the
-// least that N threads must do. With --copy, the file is copied to standard output in 1 MiB
-// blocks, the least that writing the screen's bytes costs.
-//   quorlen_floor [--threads N | --copy] FILE
+// least that N threads must do. With --block, it reads 128 KiB blocks and counts their CRs in one
+// vector pass, AVX-512 where the processor has it: the limit of any one-pass scan. With --copy,
+// the file is copied to standard output in 1 MiB blocks, the least that writing the screen's
+// bytes costs.
+//   quorlen_floor [--threads N | --block | --copy] FILE
 #include <fcntl.h>
+#include <immintrin.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +59,38 @@ unsigned long long CountLinesInParts(int fd, int threads) {
   return total;
 }
 
+__attribute__((target("avx512bw,popcnt"))) unsigned long long CountCrs512(const char* bytes,
+                                                                          std::size_t size) {
+  unsigned long long crs = 0;
+  const __m512i cr = _mm512_set1_epi8('\r');
+  std::size_t at = 0;
+  for (; at + 64 <= size; at += 64) {
+    const __m512i block = _mm512_loadu_si512(bytes + at);
+    crs += static_cast<unsigned long long>(__builtin_popcountll(_mm512_cmpeq_epi8_mask(block, cr)));
+  }
+  for (; at < size; ++at) crs += bytes[at] == '\r';
+  return crs;
+}
+
+unsigned long long CountCrsPlain(const char* bytes, std::size_t size) {
+  unsigned long long crs = 0;
+  for (std::size_t at = 0; at < size; ++at) crs += bytes[at] == '\r';
+  return crs;
+}
+
+unsigned long long CountLinesInBlocks(int fd) {
+  constexpr std::size_t kSmallBlock = 128 * 1024;
+  const bool wide = __builtin_cpu_supports("avx512bw");
+  char* buffer = static_cast<char*>(std::aligned_alloc(4096, kSmallBlock));
+  unsigned long long lines = 0;
+  for (ssize_t got; (got = read(fd, buffer, kSmallBlock)) > 0;) {
+    const auto size = static_cast<std::size_t>(got);
+    lines += wide ? CountCrs512(buffer, size) : CountCrsPlain(buffer, size);
+  }
+  std::free(buffer);
+  return lines;
+}
+
 bool Copy(int fd) {
   char* buffer = static_cast<char*>(std::aligned_alloc(4096, kBlock));
   bool copied = true;
@@ -71,8 +106,9 @@ bool Copy(int fd) {
 int main(int argc, char** argv) {
   const bool parts = argc == 4 && std::strcmp(argv[1], "--threads") == 0;
   const bool copy = argc == 3 && std::strcmp(argv[1], "--copy") == 0;
-  if (argc != 2 && !parts && !copy) {
-    std::fprintf(stderr, "usage: quorlen_floor [--threads N | --copy] FILE\n");
+  const bool blocks = argc == 3 && std::strcmp(argv[1], "--block") == 0;
+  if (argc != 2 && !parts && !copy && !blocks) {
+    std::fprintf(stderr, "usage: quorlen_floor [--threads N | --block | --copy] FILE\n");
     return 2;
   }
   const char* path = argv[argc - 1];
@@ -86,8 +122,9 @@ int main(int argc, char** argv) {
     std::perror("standard output");
     return 1;
   }
-  const unsigned long long lines =
-      parts ? CountLinesInParts(fd, std::atoi(argv[2])) : CountLines(fd, 0, 1LL << 62);
+  const unsigned long long lines = parts    ? CountLinesInParts(fd, std::atoi(argv[2]))
+                                   : blocks ? CountLinesInBlocks(fd)
+                                            : CountLines(fd, 0, 1LL << 62);
   std::printf("%llu\n", lines);
   return 0;
 }

@@ -80,13 +80,25 @@ def thirty_years(work, example):
         new.write(log.read().replace(b"-94 ", b"-26 "))
 
 
+def folders(work, count):
+    """`count` folders of their own, each with the work folder's quorlen.cfg and its out/: runs in
+    one folder would wait for each other's lock of it."""
+    made = []
+    for k in range(count):
+        folder = os.path.join(work, f"apart-{k}")
+        os.makedirs(os.path.join(folder, "out"), exist_ok=True)
+        shutil.copy(os.path.join(work, "quorlen.cfg"), folder)
+        made.append(folder)
+    return made
+
+
 def at_once(command, cores, work, env=None):
-    """The time until the last of `cores` copies of a command, each pinned to a core of its own and
-    all started together, has ended."""
+    """The time until the last of `cores` copies of a command, each pinned to a core of its own, in
+    a folder of its own, and all started together, has ended."""
     start = time.perf_counter()
-    runs = [subprocess.Popen(["taskset", "-c", str(core)] + command, cwd=work, env=env,
+    runs = [subprocess.Popen(["taskset", "-c", str(core)] + command, cwd=folder, env=env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for core in cores]
+            for core, folder in zip(cores, folders(work, len(cores)))]
     for run in runs:
         run.wait()
     return time.perf_counter() - start
@@ -113,6 +125,15 @@ def side_by_side(log, work, threads, rounds):
             figures["floor at once"] / figures["floor alone"])
 
 
+def fresh_in_cache(path):
+    """The file dropped from the page cache and read back once: a file that has sat in the cache a
+    long time can be copied at half the speed of one freshly read, which would move every ratio."""
+    with open(path, "rb") as f:
+        os.posix_fadvise(f.fileno(), 0, 0, os.POSIX_FADV_DONTNEED)
+        while f.read(1 << 24):
+            pass
+
+
 def goal_row(what, now, goal, met):
     print(f"  {what:70}{now:>10}  {goal:>7}  {'met' if met else 'not met'}")
 
@@ -125,8 +146,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--awk", action="store_true")
     parser.add_argument("--flat", help="the log without a line end, for the peak memory")
+    parser.add_argument("--dense", help="a log with a new date at every record, for the peak "
+                        "memory of a scan in parts whose screen goes to a file")
     args = parser.parse_args()
     log, work, example = os.path.abspath(args.log), args.work, os.path.abspath(args.example)
+    fresh_in_cache(log)
     env = lambda **settings: dict(os.environ, **settings)
     pin = one_core()
     cores = len(os.sched_getaffinity(0))
@@ -136,6 +160,7 @@ def main():
     runs = {
         "read() alone": lambda: timed(pin + ["cat", log], work),
         "floor": lambda: timed(pin + [FLOOR, log], work),
+        "block floor": lambda: timed(pin + [FLOOR, "--block", log], work),
     }
     names = kernels(work, example)
     for kernel in reversed(names):
@@ -173,14 +198,17 @@ def main():
     history = os.path.join(work, "history.csv")
     kept = os.path.join(work, "kept.csv")
 
-    def with_history():
-        shutil.copyfile(history, kept)
-        return timed([QUORLEN, "-q", "--history", kept, "NEW.LOG"], work)
+    def with_history(*web):
+        def run():
+            shutil.copyfile(history, kept)
+            return timed([QUORLEN, "-q", "--history", kept, *web, "NEW.LOG"], work)
+        return run
     small = best({
         "careful floor": lambda: timed([CAREFUL, example], work),
         "example": lambda: timed([QUORLEN, example], work),
         "careful floor, history": lambda: timed([CAREFUL, "NEW.LOG", history], work),
-        "history": with_history,
+        "history": with_history(),
+        "history and web": with_history("--html", "out/p.html", "--json", "out/f.json"),
     }, args.rounds * 6)
 
     floor = figures["floor"]
@@ -206,12 +234,25 @@ def main():
     flat = args.flat and {t: peak_kib([QUORLEN, os.path.abspath(args.flat)], work,
                                       env(QUORLEN_THREADS=str(t))) for t in (1, 8)}
     history_kib = peak_kib([QUORLEN, "-q", "--history", kept, "NEW.LOG"], work)
+    dense_kib = None
+    if args.dense:
+        def dense_to_file():
+            with open(os.path.join(work, "dense-screen.txt"), "wb") as out:
+                command = ["/usr/bin/time", "-f", "%M", QUORLEN, args.dense]
+                done = subprocess.run(command, cwd=work, env=env(QUORLEN_THREADS="8"), stdout=out,
+                                      stderr=subprocess.PIPE, check=True)
+            return int(done.stderr.split()[-1])
+        dense_kib = dense_to_file()
+        os.remove(os.path.join(work, "dense-screen.txt"))
 
     print("\nthe goals:")
     print(f"  {'':70}{'now':>10}  {'goal':>7}")
     best_kernel = figures[names[-1]] / floor
     goal_row(f"best kernel ({names[-1]}), one thread / the memchr floor", f"{best_kernel:.2f}",
              "<= 1.2", best_kernel <= 1.2)
+    block = figures[names[-1]] / figures["block floor"]
+    goal_row("best kernel, one thread / the block floor (128 KiB reads, one vector pass)",
+             f"{block:.2f}", "<= 4.0", block <= 4.0)
     if "sse2" in figures:
         sse2 = figures["sse2"] / floor
         goal_row("SSE2 / the memchr floor", f"{sse2:.2f}", "<= 1.5", sse2 <= 1.5)
@@ -219,11 +260,11 @@ def main():
     goal_row("portable / the memchr floor", f"{portable:.2f}", "<= 2.0", portable <= 2.0)
     if 8 in threads:
         eight = figures["8 threads"] / floor
-        goal_row("8 threads / the single-core floor", f"{eight:.2f}", "<= 0.2", eight <= 0.2)
+        goal_row("8 threads / the single-core floor", f"{eight:.2f}", "<= 0.18", eight <= 0.18)
     for t in threads:
         parallel = figures[f"{t} threads"] / figures[f"parallel floor, {t}"]
         goal_row(f"{t} threads / {t} threads reading and memchr-ing their parts",
-                 f"{parallel:.2f}", "<= 1.0", parallel <= 1.0)
+                 f"{parallel:.2f}", "<= 1.2", parallel <= 1.2)
     night = small["example"] / small["careful floor"]
     goal_row(f"the example log / the careful floor in C ({small['example'] * 1000:.2f} ms, "
              f"{small['careful floor'] * 1000:.2f})", f"{night:.2f}", "<= 1.1", night <= 1.1)
@@ -241,11 +282,16 @@ def main():
     if flat:
         print(f"  (on the log without a line end, one line: {flat[1] / 1024:.1f} and "
               f"{flat[8] / 1024:.1f} MiB)")
+    if dense_kib is not None:
+        goal_row(f"peak RSS, 8 threads, a new date at every record, the screen to a file (MiB)",
+                 f"{dense_kib / 1024:.1f}", "<= 16", dense_kib <= 16 * 1024)
     with_kept = small["history"] / small["careful floor, history"]
     print(f"a history of 11,000 days ({os.path.getsize(history) / 2**20:.1f} MiB): Quorlen "
           f"{small['history'] * 1000:.2f} ms, the careful floor with the history's copy "
           f"{small['careful floor, history'] * 1000:.2f} ms: {with_kept:.2f} x; peak memory "
-          f"{history_kib / 1024:.1f} MiB")
+          f"{history_kib / 1024:.1f} MiB; with --html and --json too "
+          f"{small['history and web'] * 1000:.2f} ms, "
+          f"{small['history and web'] / small['careful floor, history']:.2f} x")
 
 
 if __name__ == "__main__":

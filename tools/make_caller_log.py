@@ -75,6 +75,9 @@ def main():
     parser.add_argument("--bytes", type=int, default=0)
     parser.add_argument("--nodes", type=int, default=4)
     parser.add_argument("--seed", type=int, default=1994)
+    # Calls a day: a day's calls fill it at random where none is given; 1 gives a new date at
+    # every record, which a scan in parts keeps for its replay.
+    parser.add_argument("--calls-a-day", type=int, default=0)
     args = parser.parse_args()
     rng = random.Random(args.seed)
     day = datetime.datetime(1994, 8, 1)
@@ -91,6 +94,8 @@ def main():
             calls += 1
             when += datetime.timedelta(minutes=rng.randint(5, 60))
             if args.calls and calls >= args.calls:
+                break
+            if args.calls_a_day and (calls % args.calls_a_day) == 0:
                 break
         data = ("\r\n".join(chunk) + "\r\n").encode("ascii")
         if args.bytes and written + len(data) > args.bytes:
