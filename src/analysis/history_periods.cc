@@ -78,11 +78,24 @@ CallStats StatsOf(const PeriodTotals& period) {
   return stats;
 }
 
+// "2026-12" to "2027-01".
+std::string MonthAfter(const std::string& month) {
+  const int year = std::stoi(month.substr(0, 4));
+  const int number = std::stoi(month.substr(5, 2));
+  return IsoDateText(number == 12 ? year + 1 : year, number % 12 + 1, 1).substr(0, 7);
+}
+
 std::vector<MonthTotals> Months(const std::vector<HistoryDay>& days) {
   std::vector<MonthTotals> months;
   for (const HistoryDay& day : days) {
     if (!IsCalendarDate(day.date)) continue;
     const std::string month = day.date.substr(0, 7);
+    // A month of which the history holds no day is a month of no calls all the same.
+    while (!months.empty() && months.back().month < month) {
+      const std::string next = MonthAfter(months.back().month);
+      if (next == month) break;
+      months.push_back({next, 0, {}});
+    }
     if (months.empty() || months.back().month != month) months.push_back({month, 0, {}});
     ++months.back().dates;
     months.back().tally.Add(day.tally);

@@ -60,7 +60,8 @@ inline constexpr ShownPeriod kShownPeriods[] = {
 // them ("08-26-94"), so that the bulletins' arithmetic is fed as by a log.
 CallStats StatsOf(const PeriodTotals& period);
 
-// A month of the history, "2026-12", and what its days hold.
+// A month of the history, "2026-12", and what its days hold; every month from its first to its
+// last, those it holds no day of too.
 struct MonthTotals {
   std::string month;
   int dates = 0;

@@ -75,6 +75,13 @@ TEST(HistoryPeriods, MonthsWeekdaysAndTheBusiestDay) {
   EXPECT_EQ(months[0].tally.calls, 18u);
   EXPECT_EQ(months[1].month, "2027-01");
   EXPECT_EQ(months[1].tally.calls, 10u);
+  // A month the history holds no day of is there, with nothing in it.
+  const std::vector<MonthTotals> gap = Months({Day("2026-10-31", 1), Day("2027-01-01", 2)});
+  ASSERT_EQ(gap.size(), 4u);
+  EXPECT_EQ(gap[1].month, "2026-11");
+  EXPECT_EQ(gap[2].month, "2026-12");
+  EXPECT_EQ(gap[2].dates, 0);
+  EXPECT_EQ(gap[3].month, "2027-01");
   // 2026-12-20 a Sunday, 12-25 a Friday, 12-31 a Thursday, 2027-01-02 a Saturday, 01-05 a
   // Tuesday; Monday is row 0.
   const WeekGrid grid = CallsByWeekdayAndHour(kDays);
