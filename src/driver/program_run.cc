@@ -44,6 +44,9 @@ std::string TimeOfRun(Host& host);
 History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& outputs);
 BulletinInputs InputsOf(const Configuration& configuration, const CallStats& stats,
                         DerivedFields fields);
+BulletinInputs DeriveBulletins(const Configuration& configuration, const CallStats& stats,
+                               const NamedFile& caller_log, bool shows_days,
+                               std::vector<RunError>& kept);
 // What the outputs are made of.
 struct OutputInputs {
   const BulletinInputs& bulletin;
@@ -144,32 +147,19 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
         OnFile(caller_log.label, [&] { return ScanCallerLog(source, scan_options, progress); });
     files.CloseFile(kChannel);
     CheckForInterrupt();
-    // The statistics come first, so that a log they cannot be derived from leaves the old MONO
-    // bulletin untouched. A log without a day (one just rotated, say) cannot make bulletins, but
-    // it still adds its days to the history and renews the web outputs.
-    CallStats& stats = log.stats;
-    DerivedFields fields = OnFile(caller_log.label, [&] { return DeriveCounts(stats); });
-    std::optional<RunError> no_bulletins;
-    try {
-      OnFile(caller_log.label, [&] { DerivePerDay(stats, fields); });
-    } catch (const RunError& error) {
-      if (!ShowsDays(outputs)) throw;
-      no_bulletins = error;
-    }
-    const BulletinInputs inputs = InputsOf(configuration, stats, std::move(fields));
+    std::vector<RunError> kept;  // the bulletins that keep their old bytes, and why
+    const BulletinInputs inputs =
+        DeriveBulletins(configuration, log.stats, caller_log, ShowsDays(outputs), kept);
     if (scan_options.counts_days) history.Merge(log.days, log.first_bytes);
     const std::vector<HistoryDay> days = WritesWebOutputs(outputs) || !options.periods.empty()
                                              ? history.Days()
                                              : std::vector<HistoryDay>();
-    std::vector<RunError> kept;
     const auto periods = PeriodInputs(options, configuration, days, kept);
-    WriteOutputs(files, progress,
-                 WithoutKeptPeriods(no_bulletins ? WithoutBulletins(outputs) : outputs, periods),
-                 {inputs, stats, history, days, periods, made_at, !options.history_path.empty()});
-    if (no_bulletins) {
-      no_bulletins->set_aftermath("the bulletins are kept as they were, and the rest is renewed");
-      kept.insert(kept.begin(), *no_bulletins);
-    }
+    const bool bulletins_made = inputs.fields.has_days;
+    WriteOutputs(
+        files, progress,
+        WithoutKeptPeriods(bulletins_made ? outputs : WithoutBulletins(outputs), periods),
+        {inputs, log.stats, history, days, periods, made_at, !options.history_path.empty()});
     for (const RunError& error : kept) host.WriteStandardError(DiagnosticLine(error));
   });
 }
@@ -380,6 +370,23 @@ std::vector<Output> WithoutKeptPeriods(std::vector<Output> outputs,
            !periods[output.period];
   });
   return outputs;
+}
+
+// The statistics come first, so that a log they cannot be derived from leaves the old MONO
+// bulletin untouched. A log without a day (one just rotated, say) cannot make bulletins, but it
+// still adds its days to the history and renews the other outputs: that is told, not raised.
+BulletinInputs DeriveBulletins(const Configuration& configuration, const CallStats& stats,
+                               const NamedFile& caller_log, bool shows_days,
+                               std::vector<RunError>& kept) {
+  DerivedFields fields = OnFile(caller_log.label, [&] { return DeriveCounts(stats); });
+  try {
+    OnFile(caller_log.label, [&] { DerivePerDay(stats, fields); });
+  } catch (RunError& error) {
+    if (!shows_days) throw;
+    error.set_aftermath("the bulletins are kept as they were, and the rest is renewed");
+    kept.push_back(error);
+  }
+  return InputsOf(configuration, stats, std::move(fields));
 }
 
 // The bulletins as a file holds them: each line ended by CR LF.
