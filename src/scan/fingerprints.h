@@ -30,6 +30,11 @@ struct Fingerprints {
   // 128 at each place, exactly. A byte of 128 or more is looked up as that byte less 128, which
   // lets through more, never less: only a place that holds any byte holds such a byte.
   std::array<std::array<std::uint8_t, 128>, kPlaces> byte_buckets{};
+  // The same for the byte kFarPlace bytes on, which tells the "at " of a record's "logged off at
+  // 08-26-94" from the "at " of a rate, and its bucket's other look-alikes: a phrase shorter than
+  // that lets every byte through there.
+  static constexpr int kFarPlace = 5;
+  std::array<std::uint8_t, 128> far_byte_buckets{};
 
   // For the kernels without a byte shuffle: every stride-th position of a log is looked up by its
   // first gram bytes in a table that tells, as bit stride - 1 - j, whether some phrase holds those
@@ -142,6 +147,22 @@ constexpr Fingerprints::Fingerprints(std::span<const Phrase> phrases) {
           if (prefix[place] == kAny || (prefix[place] & 127) == value) {
             byte_buckets[place][value] |= static_cast<std::uint8_t>(1u << b);
           }
+        }
+      }
+    }
+  }
+  for (const std::string_view text : texts) {
+    Prefix prefix{};
+    for (int place = 0; place < kPlaces; ++place) {
+      prefix[place] =
+          place < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[place]) : kAny;
+    }
+    for (std::size_t b = 0; b < members.size(); ++b) {
+      if (std::find(members[b].begin(), members[b].end(), prefix) == members[b].end()) continue;
+      for (int value = 0; value < 128; ++value) {
+        if (static_cast<int>(text.size()) <= kFarPlace ||
+            (static_cast<unsigned char>(text[kFarPlace]) & 127) == value) {
+          far_byte_buckets[value] |= static_cast<std::uint8_t>(1u << b);
         }
       }
     }
