@@ -35,6 +35,9 @@ struct Fingerprints {
   // that lets every byte through there.
   static constexpr int kFarPlace = 5;
   std::array<std::uint8_t, 128> far_byte_buckets{};
+  // And by its nibbles, for the kernels that look up nibbles.
+  std::array<std::uint8_t, 16> far_low{};
+  std::array<std::uint8_t, 16> far_high{};
 
   // For the kernels without a byte shuffle: every stride-th position of a log is looked up by its
   // first gram bytes in a table that tells, as bit stride - 1 - j, whether some phrase holds those
@@ -159,11 +162,16 @@ constexpr Fingerprints::Fingerprints(std::span<const Phrase> phrases) {
     }
     for (std::size_t b = 0; b < members.size(); ++b) {
       if (std::find(members[b].begin(), members[b].end(), prefix) == members[b].end()) continue;
+      const bool any = static_cast<int>(text.size()) <= kFarPlace;
+      const int far = any ? 0 : static_cast<unsigned char>(text[kFarPlace]);
       for (int value = 0; value < 128; ++value) {
-        if (static_cast<int>(text.size()) <= kFarPlace ||
-            (static_cast<unsigned char>(text[kFarPlace]) & 127) == value) {
+        if (any || (far & 127) == value) {
           far_byte_buckets[value] |= static_cast<std::uint8_t>(1u << b);
         }
+      }
+      for (int nibble = 0; nibble < 16; ++nibble) {
+        if (any || (far & 15) == nibble) far_low[nibble] |= static_cast<std::uint8_t>(1u << b);
+        if (any || (far >> 4) == nibble) far_high[nibble] |= static_cast<std::uint8_t>(1u << b);
       }
     }
   }

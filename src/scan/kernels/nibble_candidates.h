@@ -27,6 +27,8 @@ struct NibbleCandidates {
       low[place] = Table(f.low[place]);
       high[place] = Table(f.high[place]);
     }
+    far_low = Table(f.far_low);
+    far_high = Table(f.far_high);
   }
 
   // The table in every 16 lanes, where a shuffle looks up.
@@ -65,14 +67,23 @@ struct NibbleCandidates {
       const Bytes w = place == 0 ? v : Load(p + place);
       buckets &= Ops::Lookup(low[place], w & 0x0f) & Ops::Lookup(high[place], w >> 4);
     }
+    if constexpr (kFarPlace) {
+      const Bytes w = Load(p + Fingerprints::kFarPlace);
+      buckets &= Ops::Lookup(far_low, w & 0x0f) & Ops::Lookup(far_high, w >> 4);
+    }
     block.candidates |= (Where(buckets, 0) ^ kLaneBits) << shift;
     block.cr |= Where(v, '\r') << shift;
     block.lf |= Where(v, '\n') << shift;
     block.rare |= Ops::Mask(reinterpret_cast<Bytes>((v == 0) | (v == 26))) << shift;
   }
 
+  // Whether the byte at the far place is looked up too: it rejects most false candidates, at the
+  // cost of two look-ups more.
+  static constexpr bool kFarPlace = true;
   Bytes low[Fingerprints::kPlaces];
   Bytes high[Fingerprints::kPlaces];
+  Bytes far_low;
+  Bytes far_high;
 };
 
 // The operations of an x86 instruction set with a byte shuffle, from the names of its register,
