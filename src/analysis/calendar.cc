@@ -36,6 +36,15 @@ std::string IsoDate(std::string_view shown) {
   return IsoDateText(year, month, day);
 }
 
+std::string ShownDateOfIso(std::string_view iso) {
+  if (iso.size() != 10) return {};
+  std::string shown = "MM-DD-YY";
+  iso.copy(shown.data(), 2, 5);
+  iso.copy(shown.data() + 3, 2, 8);
+  iso.copy(shown.data() + 6, 2, 2);
+  return shown;
+}
+
 // As in Howard Hinnant's days_from_civil. Called for every day of a long history: the digits are
 // read where they stand.
 int DayNumber(std::string_view iso) {

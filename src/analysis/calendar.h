@@ -17,8 +17,10 @@ int DaysInMonth(int year, int month);
 // "1994-08-26", ISO 8601's way, which sorts as the days do.
 std::string IsoDateText(int year, int month, int day);
 
-// A record's "MM-DD-YY" in ISO 8601, or empty where the text is no calendar date.
+// A record's "MM-DD-YY" in ISO 8601, or empty where the text is no calendar date; and back,
+// "08-26-94" for "1994-08-26" (empty for a text that is not ten bytes).
 std::string IsoDate(std::string_view shown_date);
+std::string ShownDateOfIso(std::string_view iso);
 
 // The days since 1970-01-01 of a date in ISO 8601, and the date of such a number: for counting the
 // calendar days between two dates.

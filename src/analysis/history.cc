@@ -46,13 +46,7 @@ bool IsHistoryDate(std::string_view date) {
     });
   }
   // "1994-08-26" is "08-26-94" written otherwise, within the years it can stand for.
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !IsDigit(date[0]) ||
-      !IsDigit(date[1])) {
-    return false;
-  }
-  const std::string shown = std::string(date.substr(5, 2)) + "-" + std::string(date.substr(8, 2)) +
-                            "-" + std::string(date.substr(2, 2));
-  return IsoDate(shown) == date;
+  return date.size() == 10 && IsoDate(ShownDateOfIso(date)) == date;
 }
 
 namespace {

@@ -7,10 +7,11 @@ namespace quorlen {
 
 namespace {
 
-// "1994-08-26" as a record shows it: "08-26-94".
-std::string RecordStyleDate(const std::string& iso) {
-  if (iso.size() != 10) return {};
-  return iso.substr(5, 2) + "-" + iso.substr(8, 2) + "-" + iso.substr(2, 2);
+// "2026-12" to "2027-01".
+std::string MonthAfter(const std::string& month) {
+  const int year = std::stoi(month.substr(0, 4));
+  const int number = std::stoi(month.substr(5, 2));
+  return IsoDateText(number == 12 ? year + 1 : year, number % 12 + 1, 1).substr(0, 7);
 }
 
 }  // namespace
@@ -73,16 +74,9 @@ CallStats StatsOf(const PeriodTotals& period) {
     AddCount(stats.hour_calls[hour], period.tally.hours[hour]);
   }
   stats.start_found = !period.first_date.empty();
-  stats.start_date = RecordStyleDate(period.first_date);
-  stats.end_date = RecordStyleDate(period.to_date);
+  stats.start_date = ShownDateOfIso(period.first_date);
+  stats.end_date = ShownDateOfIso(period.to_date);
   return stats;
-}
-
-// "2026-12" to "2027-01".
-std::string MonthAfter(const std::string& month) {
-  const int year = std::stoi(month.substr(0, 4));
-  const int number = std::stoi(month.substr(5, 2));
-  return IsoDateText(number == 12 ? year + 1 : year, number % 12 + 1, 1).substr(0, 7);
 }
 
 std::vector<MonthTotals> Months(const std::vector<HistoryDay>& days) {

@@ -33,6 +33,16 @@ std::uint64_t LittleEndianWord(const unsigned char* bytes) {
 
 }  // namespace
 
+std::vector<std::string> TallyColumns() {
+  std::vector<std::string> columns = {"calls"};
+  for (const CounterRow& row : kCounters) columns.emplace_back(row.name);
+  for (int hour = 0; hour < 24; ++hour) {
+    columns.push_back(std::string("hour_") + static_cast<char>('0' + hour / 10) +
+                      static_cast<char>('0' + hour % 10));
+  }
+  return columns;
+}
+
 void DayTally::Add(const DayTally& other) {
   for (std::size_t c = 0; c < counters.size(); ++c) {
     counters[c] = SaturatingSum(counters[c], other.counters[c]);

@@ -18,6 +18,10 @@ inline constexpr std::uint64_t kMostCount = (std::uint64_t{1} << 53) - 1;
 
 // What one day of a log counted, as whole numbers: the lines that held each phrase, its calls (the
 // records that carry its date) and those calls by hour.
+// The names of a tally's counts, in the order the history file and the JSON file give them:
+// "calls", every counter by its stable name, "hour_00" to "hour_23".
+std::vector<std::string> TallyColumns();
+
 struct DayTally {
   std::array<std::uint64_t, kCounterCount> counters{};
   std::uint64_t calls = 0;

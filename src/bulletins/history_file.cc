@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <deque>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "base/run_error.h"
 
@@ -272,13 +272,8 @@ std::string_view CountsText(const DayTally& tally, std::span<char, 64 * 24> text
 }  // namespace
 
 std::vector<std::string> HistoryColumns() {
-  std::vector<std::string> columns = {"date", "source", "calls"};
-  for (const CounterRow& row : kCounters) columns.emplace_back(row.name);
-  for (int hour = 0; hour < 24; ++hour) {
-    char name[16];
-    std::snprintf(name, sizeof name, "hour_%02d", hour);
-    columns.emplace_back(name);
-  }
+  std::vector<std::string> columns = {"date", "source"};
+  for (std::string& name : TallyColumns()) columns.push_back(std::move(name));
   for (const char* name : {"first_record", "last_record", "first_time", "last_time"}) {
     columns.emplace_back(name);
   }

@@ -32,12 +32,8 @@ std::string List(const Counts& counts) {
 
 // The columns of a day's row, named once: its date, its calls, its counters and its calls by hour.
 std::string DayColumns() {
-  std::string columns = "[\"date\", \"calls\"";
-  for (const CounterRow& row : kCounters) columns += ", \"" + std::string(row.name) + "\"";
-  for (int hour = 0; hour < 24; ++hour) {
-    columns += std::string(", \"hour_") + static_cast<char>('0' + hour / 10) +
-               static_cast<char>('0' + hour % 10) + "\"";
-  }
+  std::string columns = "[\"date\"";
+  for (const std::string& name : TallyColumns()) columns += ", \"" + name + "\"";
   return columns + "]";
 }
 

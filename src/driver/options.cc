@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -86,11 +87,11 @@ bool ReadPeriodDays(std::string_view word, std::optional<int>& days) {
     return true;
   }
   int number = 0;
-  for (const char c : word) {
-    if (c < '0' || c > '9' || number > kMostPeriodDays) return false;
-    number = number * 10 + (c - '0');
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+  if (error != std::errc() || end != word.data() + word.size() || number < 1 ||
+      number > kMostPeriodDays) {
+    return false;
   }
-  if (word.empty() || number < 1 || number > kMostPeriodDays) return false;
   days = number;
   return true;
 }

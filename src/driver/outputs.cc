@@ -8,11 +8,11 @@ namespace quorlen {
 namespace {
 
 // A bulletin's path is a line of quorlen.cfg; another output's, the option's word.
-Output Named(OutputKind kind, const std::string& path, const char* role,
-             const char* option = nullptr) {
-  const std::string hint =
-      option == nullptr ? "create the directory or correct that line"
-                        : "create the directory or give " + std::string(option) + " another path";
+Output Named(OutputKind kind, const std::string& path, const std::string& role,
+             const std::string& option = {}) {
+  const std::string hint = option.empty()
+                               ? "create the directory or correct that line"
+                               : "create the directory or give " + option + " another path";
   return {kind, {path, {path, role, hint}}};
 }
 
@@ -40,15 +40,13 @@ std::vector<Output> OutputsOf(const Configuration& configuration, const Options&
   for (std::size_t period = 0; period < options.periods.size(); ++period) {
     const PeriodBulletins& asked = options.periods[period];
     const std::string option = "--period " + asked.asked;
-    for (const bool mono : {true, false}) {
-      Output output{mono ? OutputKind::kPeriodMono : OutputKind::kPeriodAnsi,
-                    {mono ? asked.mono_path : asked.ansi_path,
-                     {mono ? asked.mono_path : asked.ansi_path,
-                      std::string(mono ? "MONO" : "ANSI") + " bulletin, " + option,
-                      "create the directory or give " + option + " another path"}},
-                    period};
-      outputs.push_back(std::move(output));
-    }
+    Output mono =
+        Named(OutputKind::kPeriodMono, asked.mono_path, "MONO bulletin, " + option, option);
+    Output ansi =
+        Named(OutputKind::kPeriodAnsi, asked.ansi_path, "ANSI bulletin, " + option, option);
+    mono.period = ansi.period = period;
+    outputs.push_back(std::move(mono));
+    outputs.push_back(std::move(ansi));
   }
   if (!options.html_path.empty()) {
     outputs.push_back(

@@ -68,7 +68,6 @@ class PartProgress : public ScanProgress {
     events.push_back(event);
   }
 
- private:
   bool seen_record_ = false;
 };
 
@@ -84,6 +83,15 @@ struct Part {
   // hold a piece of the little memory the C++ library keeps for throwing when there is none, and
   // many threads out of memory at once would use it up, which ends the program.
   bool out_of_memory = false;
+
+  // The same stretch of the log, nothing of it scanned yet.
+  Part Afresh() const {
+    Part fresh;
+    fresh.begin = begin;
+    fresh.end = end;
+    fresh.progress.keeps = progress.keeps;
+    return fresh;
+  }
 
   // Once taken, what the part keeps for the replay and for the days is given back.
   void Release() {
@@ -258,7 +266,6 @@ class PartsTaken {
       : stats_(stats), progress_(progress), days_(days) {}
 
   const LogDays* days() const { return days_; }
-  bool shows() const { return progress_.Shows(); }
 
   // The first part not taken yet.
   std::size_t next() const { return next_; }
@@ -351,11 +358,7 @@ void ScanInTurn(std::vector<Part>& parts, const ReadAtFunction& read_at,
   const std::atomic<bool> never_stop = false;
   while (taken.next() < parts.size()) {
     Part& part = parts[taken.next()];
-    const std::int64_t begin = part.begin, end = part.end;
-    part = Part();
-    part.begin = begin;
-    part.end = end;
-    part.progress.keeps = taken.shows();
+    part = part.Afresh();
     ScanPart(part, read_at, kernel, tables, never_stop, taken.days());
     part.RaiseFailure();
     CheckForInterrupt();
