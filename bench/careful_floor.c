@@ -2,8 +2,9 @@
  * 1 MiB blocks and its CR bytes counted with memchr, then two files of about a bulletin's size put
  * in place durably in out/ (written, flushed, renamed over the old ones, the directory flushed),
  * the least that a careful program does on a night's log. Given a history file too, that file is
- * read and a copy of it put in place beside them, the least a run that keeps a history does.
- *   quorlen_careful_floor LOG [HISTORY] */
+ * read and a copy of it put in place beside them, the least a run that keeps a history does; given
+ * sizes after it, a file of each size is put in place too, as a web page and a JSON file are.
+ *   quorlen_careful_floor LOG [HISTORY [BYTES...]] */
 #define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
 #include <stdio.h>
@@ -53,8 +54,8 @@ static char* ReadHistory(const char* path, size_t* size) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    fputs("usage: quorlen_careful_floor LOG [HISTORY]\n", stderr);
+  if (argc < 2) {
+    fputs("usage: quorlen_careful_floor LOG [HISTORY [BYTES...]]\n", stderr);
     return 2;
   }
   const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   memset(bulletin, ' ', sizeof bulletin);
   snprintf(bulletin, 32, "%lld", lines);
   size_t history_size = 0;
-  char* history = argc == 3 ? ReadHistory(argv[2], &history_size) : NULL;
+  char* history = argc >= 3 ? ReadHistory(argv[2], &history_size) : NULL;
   if (!PutInPlace("out/FLOOR.TXT", bulletin, sizeof bulletin) ||
       !PutInPlace("out/FLOOR.ANS", bulletin, sizeof bulletin) ||
       (history != NULL && !PutInPlace("out/FLOOR.CSV", history, history_size))) {
@@ -76,6 +77,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   free(history);
+  for (int k = 3; k < argc; ++k) {
+    const size_t size = strtoull(argv[k], NULL, 10);
+    char* bytes = malloc(size + 1);
+    char path[64];
+    snprintf(path, sizeof path, "out/FLOOR.%d", k);
+    if (bytes == NULL) return 1;
+    memset(bytes, 'x', size);
+    if (!PutInPlace(path, bytes, size)) {
+      perror(path);
+      return 1;
+    }
+    free(bytes);
+  }
   const int directory = open("out", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0 || fsync(directory) != 0) {
     perror("out");

@@ -67,15 +67,21 @@ def thirty_years(work, example):
     lines = ",".join(["0"] + fields[3:41] + ["0"] * 24)
     key = lambda day, end: f"{((2 * day + end + 1) * 0x9E3779B97F4A7C15) % 2**64:016x}"
     start = datetime.date(1996, 1, 1)
+    rows = []
+    for day in range(11000):
+        date, week = start + datetime.timedelta(days=day), key(day - day % 7, 0)
+        if day % 7 == 0:
+            rows.append((date, week, lines, key(day, 0), "", "", ""))
+        rows.append((date, week, counts, key(day, 0), key(day, 1), "00:10", "23:50"))
+        if day % 7 == 6:
+            # A week's tail waits for the next record, the next day's, as the program places it.
+            rows.append((date + datetime.timedelta(days=1), week, lines, "", key(day, 1), "", ""))
+    # In the order the program writes them: by date, log, first record (none first) and kind.
+    rows.sort(key=lambda r: (r[0], int(r[1], 16), r[3] != "", int(r[3] or "0", 16), r[4] != ""))
     with open(os.path.join(work, "history.csv"), "w") as out:
         out.write(header)
-        for day in range(11000):
-            date, week = start + datetime.timedelta(days=day), key(day - day % 7, 0)
-            if day % 7 == 0:
-                out.write(f"{date},{week},{lines},{key(day, 0)},,,\n")
-            out.write(f"{date},{week},{counts},{key(day, 0)},{key(day, 1)},00:10,23:50\n")
-            if day % 7 == 6:
-                out.write(f"{date},{week},{lines},,{key(day, 1)},,\n")
+        for row in rows:
+            out.write(",".join(str(field) for field in row) + "\n")
     with open(example, "rb") as log, open(os.path.join(work, "NEW.LOG"), "wb") as new:
         new.write(log.read().replace(b"-94 ", b"-26 "))
 
@@ -203,12 +209,18 @@ def main():
             shutil.copyfile(history, kept)
             return timed([QUORLEN, "-q", "--history", kept, *web, "NEW.LOG"], work)
         return run
+    web = ("--html", "out/p.html", "--json", "out/f.json")
+    # The floor of the night with the web outputs puts files of their sizes in place too.
+    with_history(*web)()
+    web_sizes = [str(os.path.getsize(os.path.join(work, "out", name))) for name in ("p.html", "f.json")]
     small = best({
         "careful floor": lambda: timed([CAREFUL, example], work),
         "example": lambda: timed([QUORLEN, example], work),
         "careful floor, history": lambda: timed([CAREFUL, "NEW.LOG", history], work),
         "history": with_history(),
-        "history and web": with_history("--html", "out/p.html", "--json", "out/f.json"),
+        "careful floor, history and web": lambda: timed([CAREFUL, "NEW.LOG", history, *web_sizes],
+                                                        work),
+        "history and web": with_history(*web),
     }, args.rounds * 6)
 
     floor = figures["floor"]
@@ -289,9 +301,12 @@ def main():
     print(f"a history of 11,000 days ({os.path.getsize(history) / 2**20:.1f} MiB): Quorlen "
           f"{small['history'] * 1000:.2f} ms, the careful floor with the history's copy "
           f"{small['careful floor, history'] * 1000:.2f} ms: {with_kept:.2f} x; peak memory "
-          f"{history_kib / 1024:.1f} MiB; with --html and --json too "
-          f"{small['history and web'] * 1000:.2f} ms, "
-          f"{small['history and web'] / small['careful floor, history']:.2f} x")
+          f"{history_kib / 1024:.1f} MiB")
+    web_night = small["history and web"] / small["careful floor, history and web"]
+    goal_row(f"the night with --html, --json and that history / its floor, every output put in "
+             f"place ({small['history and web'] * 1000:.1f} ms, "
+             f"{small['careful floor, history and web'] * 1000:.1f})", f"{web_night:.2f}",
+             "<= 1.5", web_night <= 1.5)
 
 
 if __name__ == "__main__":

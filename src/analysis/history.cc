@@ -83,6 +83,22 @@ struct CallOrdinals {
   }
 };
 
+// Merges the few sorted `added` into the sorted `rows`, from the back, the rows before the first
+// added one unmoved: a night's log adds a handful of days, mostly at the end, and a merge through a
+// buffer would copy the whole history for them. Of two equal rows, the one of `rows` stays first.
+void MergeFromTheBack(std::vector<HistoryRow>& rows, std::vector<HistoryRow>& added) {
+  std::size_t kept = rows.size();
+  std::size_t left = added.size();
+  rows.resize(kept + left);
+  for (std::size_t to = rows.size(); left > 0;) {
+    if (kept > 0 && Before(added[left - 1], rows[kept - 1])) {
+      rows[--to] = std::move(rows[--kept]);
+    } else {
+      rows[--to] = std::move(added[--left]);
+    }
+  }
+}
+
 }  // namespace
 
 History History::FromRows(std::vector<HistoryRow> rows, std::optional<std::size_t>& duplicate) {
@@ -430,10 +446,7 @@ void History::Order(std::size_t in_order, const std::vector<bool>& moved) {
   }
   std::sort(added.begin(), added.end(), Before);
   rows_.resize(kept);
-  rows_.insert(rows_.end(), std::make_move_iterator(added.begin()),
-               std::make_move_iterator(added.end()));
-  std::inplace_merge(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end(),
-                     Before);
+  MergeFromTheBack(rows_, added);
   kept = 0;
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     if (kept > 0 && Identity(rows_[kept - 1]) == Identity(rows_[k])) {

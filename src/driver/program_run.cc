@@ -22,6 +22,7 @@
 #include "driver/outputs.h"
 #include "driver/progress_screen.h"
 #include "host/host.h"
+#include "host/made_aside.h"
 #include "host/memory_reserve.h"
 #include "runtime/command_line.h"
 #include "scan/log_scan.h"
@@ -68,6 +69,9 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
                   const OutputInputs& inputs);
 
 constexpr int kChannel = 1;
+// A history of this many rows (some months of a board's days) takes longer to write out than a
+// thread takes to start.
+constexpr std::size_t kRowsWorthAThread = 256;
 constexpr int kHistoryChannel = 2;
 
 // The caller log open on its channel, as the scan reads it.
@@ -406,6 +410,11 @@ void WriteLines(FileChannels& files, const std::vector<std::string>& lines) {
   files.CloseFile(kChannel);
 }
 
+bool Writes(const std::vector<Output>& outputs, OutputKind kind) {
+  return std::any_of(outputs.begin(), outputs.end(),
+                     [&](const Output& output) { return output.kind == kind; });
+}
+
 // Every output in turn; all are replaced together once every one is complete.
 void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vector<Output>& outputs,
                   const OutputInputs& inputs) {
@@ -414,6 +423,19 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
   const std::vector<std::string> ansi = inputs.bulletin.fields.has_days
                                             ? AnsiBulletinLines(inputs.bulletin)
                                             : std::vector<std::string>();
+  // The page, the JSON file and the history need nothing of each other: on a long history each
+  // takes milliseconds, and they are made at once, each on a thread of its own.
+  const bool long_history = inputs.history.rows().size() >= kRowsWorthAThread;
+  using Lines = std::vector<std::string>;
+  MadeAside<Lines> page(long_history && Writes(outputs, OutputKind::kHtmlPage), [&] {
+    return HtmlPageLines(inputs.bulletin, inputs.stats, FileBytes(ansi), inputs.days,
+                         inputs.made_at, inputs.history_kept);
+  });
+  MadeAside<Lines> json(long_history && Writes(outputs, OutputKind::kJsonFile), [&] {
+    return JsonFileLines(inputs.bulletin, inputs.stats, inputs.days, inputs.made_at);
+  });
+  MadeAside<std::string> history(long_history && Writes(outputs, OutputKind::kHistoryFile),
+                                 [&] { return HistoryFileBytes(inputs.history); });
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     if (k > 0) CheckForInterrupt();
     const Output& output = outputs[k];
@@ -435,15 +457,13 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
         WriteLines(files, AnsiBulletinLines(*inputs.periods[output.period]));
         break;
       case OutputKind::kHtmlPage:
-        WriteLines(files, HtmlPageLines(inputs.bulletin, inputs.stats, FileBytes(ansi), inputs.days,
-                                        inputs.made_at, inputs.history_kept));
+        WriteLines(files, page.Take());
         break;
       case OutputKind::kJsonFile:
-        WriteLines(files,
-                   JsonFileLines(inputs.bulletin, inputs.stats, inputs.days, inputs.made_at));
+        WriteLines(files, json.Take());
         break;
       case OutputKind::kHistoryFile:
-        files.WriteText(kChannel, HistoryFileBytes(inputs.history));
+        files.WriteText(kChannel, history.Take());
         files.CloseFile(kChannel);
         break;
     }
