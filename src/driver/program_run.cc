@@ -1,6 +1,7 @@
 #include "driver/program_run.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -284,17 +285,20 @@ std::string ReadWhole(FileChannels& files, int channel) {
   if (size < 0) {
     RaiseError(kDeviceIoError, {}, "its size could not be read", "run quorlen again");
   }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, 1 << 30)));
-  std::vector<char> block(64 * 1024);
-  while (const std::size_t got = files.ReadBlock(channel, block.data(), block.size())) {
-    bytes.append(block.data(), got);
+  // Read straight into their room; what the file gained since it was opened is only counted. The
+  // first end of the file ends the reading: nothing after it is taken for the file's.
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t read = 0;
+  std::array<char, 4096> beyond;
+  for (std::size_t got = 1; got != 0; read += got) {
+    got = read < bytes.size() ? files.ReadBlock(channel, bytes.data() + read, bytes.size() - read)
+                              : files.ReadBlock(channel, beyond.data(), beyond.size());
   }
-  if (static_cast<std::int64_t>(bytes.size()) != size) {
-    RaiseError(kDeviceIoError, {},
-               "it holds " + std::to_string(size) + " bytes, and reading it gave " +
-                   std::to_string(bytes.size()),
-               "run quorlen again once nothing else writes it");
+  if (read != bytes.size()) {
+    RaiseError(
+        kDeviceIoError, {},
+        "it holds " + std::to_string(size) + " bytes, and reading it gave " + std::to_string(read),
+        "run quorlen again once nothing else writes it");
   }
   return bytes;
 }
