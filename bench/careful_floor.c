@@ -4,9 +4,12 @@
  * the least that a careful program does on a night's log. Given a history file too, that file is
  * read and a copy of it put in place beside them, the least a run that keeps a history does; given
  * sizes after it, a file of each size is put in place too, as a web page and a JSON file are.
- *   quorlen_careful_floor LOG [HISTORY [BYTES...]] */
+ * Guarded, it also holds a lock file in out/ while it works and keeps a link to each old file
+ * until the new ones are in place, the guarantees a replace of several files together gives.
+ *   quorlen_careful_floor [--guarded] LOG [HISTORY [BYTES...]] */
 #define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,9 +31,14 @@ static long long CountLines(int fd) {
   return lines;
 }
 
+static int guarded;
+
 static int PutInPlace(const char* path, const char* bytes, size_t size) {
   char temporary[256];
+  char kept[256];
   snprintf(temporary, sizeof temporary, "%s.new", path);
+  snprintf(kept, sizeof kept, "%s.old", path);
+  if (guarded) link(path, kept);
   const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return 0;
   const int written = write(fd, bytes, size) == (ssize_t)size;
@@ -54,9 +62,18 @@ static char* ReadHistory(const char* path, size_t* size) {
 }
 
 int main(int argc, char** argv) {
+  guarded = argc > 1 && strcmp(argv[1], "--guarded") == 0;
+  argc -= guarded;
+  argv += guarded;
   if (argc < 2) {
-    fputs("usage: quorlen_careful_floor LOG [HISTORY [BYTES...]]\n", stderr);
+    fputs("usage: quorlen_careful_floor [--guarded] LOG [HISTORY [BYTES...]]\n", stderr);
     return 2;
+  }
+  const int lock = guarded ? open("out/.floor-lock", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                           : -1;
+  if (guarded && (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0)) {
+    perror("out/.floor-lock");
+    return 1;
   }
   const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -96,6 +113,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   close(directory);
+  if (guarded) {
+    const char* const outputs[] = {"out/FLOOR.TXT.old", "out/FLOOR.ANS.old", "out/FLOOR.CSV.old",
+                                   "out/FLOOR.3.old", "out/FLOOR.4.old"};
+    for (size_t k = 0; k < sizeof outputs / sizeof *outputs; ++k) unlink(outputs[k]);
+    unlink("out/.floor-lock");
+    close(lock);
+  }
   printf("%lld\n", lines);
   return 0;
 }

@@ -29,7 +29,8 @@ bool IsControl(unsigned char c) { return c < 32 || c == 127 || (c >= 128 && c < 
 }  // namespace
 
 Console::Console(ConsoleSetting setting, Sink sink) : setting_(setting), sink_(std::move(sink)) {
-  out_.reserve(kOutputBuffer);
+  // A silent console makes no text to hold.
+  if (!setting_.silent) out_.reserve(kOutputBuffer);
   screen_.set_listener(this);
 }
 

@@ -181,8 +181,7 @@ class PosixFilePrimitives : public FilePrimitives {
     const Kind kind = KindOf(walked);
     if (kind != Kind::kRegular && kind != Kind::kMissing) return identity;
     if (kind == Kind::kRegular) identity.file = IdentityOf(walked.st);
-    char directory[PATH_MAX];
-    if (realpath(walked.directory->OpenPath().c_str(), directory) != nullptr) {
+    if (const std::string& directory = walked.directory->RealPath(); !directory.empty()) {
       identity.name = Join(directory, walked.name);
       std::transform(identity.name.begin(), identity.name.end(), identity.name.begin(), UpperCase);
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <deque>
 
 #include "base/run_error.h"
@@ -101,6 +102,22 @@ int OpenComponent(const HeldDirectory& in, const std::string& name, const std::s
 std::string HeldDirectory::OpenPath() const {
   const std::string proc = "/proc/self/fd/" + std::to_string(fd.get());
   return access(proc.c_str(), F_OK) == 0 ? proc : path;
+}
+
+// The kernel names the directory a descriptor holds by its path from the root, links resolved, as
+// realpath would after reading that same link: one call in place of a readlink for every
+// component. Where it names none (a directory removed or out of the root's reach), realpath says.
+const std::string& HeldDirectory::RealPath() const {
+  if (real_path_) return *real_path_;
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd.get());
+  char target[PATH_MAX];
+  const ssize_t size = readlink(proc.c_str(), target, sizeof target);
+  std::string named(target, size > 0 ? static_cast<std::size_t>(size) : 0);
+  if (size <= 0 || size == sizeof target || !named.starts_with("/") ||
+      named.ends_with(" (deleted)")) {
+    named = realpath(OpenPath().c_str(), target) != nullptr ? target : "";
+  }
+  return real_path_.emplace(std::move(named));
 }
 
 void RefusePlanted(const HeldDirectory& in, const struct stat& st, const std::string& at,

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/posix/system_calls.h"
@@ -28,6 +29,12 @@ struct HeldDirectory {
   // The path of the descriptor itself, for the calls that take no descriptor of this kind
   // (extended attributes); the directory's own path where there is no /proc.
   std::string OpenPath() const;
+  // Its path from the root, every link resolved, as realpath gives it; empty where none can be
+  // had. Asked once: the descriptor names one directory for the whole run.
+  const std::string& RealPath() const;
+
+ private:
+  mutable std::optional<std::string> real_path_;
 };
 
 // Whether two looks found one file: the same number on the same device.
