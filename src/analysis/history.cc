@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/ascii.h"
+#include "host/large_blocks.h"
 
 namespace quorlen {
 
@@ -463,6 +464,7 @@ void History::Order(std::size_t in_order, const std::vector<bool>& moved) {
 std::vector<HistoryDay> History::Days() const {
   std::vector<HistoryDay> days;
   days.reserve(rows_.size());
+  FillingLargeBlock(days.data(), days.capacity() * sizeof(HistoryDay));
   for (const HistoryRow& row : rows_) {
     if (!days.empty() && days.back().date == row.date) {
       days.back().tally.Add(row.tally);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/run_error.h"
+#include "host/large_blocks.h"
 
 namespace quorlen {
 
@@ -285,6 +286,7 @@ std::string HistoryFileBytes(const History& history) {
   for (const std::string& column : Columns()) (bytes += bytes.empty() ? "" : ",") += column;
   // A row is rarely longer than this; the text grows where one is.
   bytes.reserve(bytes.size() + 1 + history.rows().size() * 224);
+  FillingLargeBlock(bytes.data(), bytes.capacity());
   bytes += '\n';
   std::array<char, 64 * 24> counts;
   for (const HistoryRow& row : history.rows()) {
@@ -320,6 +322,7 @@ History ReadHistoryFile(std::string_view bytes) {
                        bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\n')),
                    bytes.size() / kLeastRowBytes + 1) +
                366);
+  FillingLargeBlock(rows.data(), rows.capacity() * sizeof(HistoryRow));
   HistoryRow read;
   for (std::size_t row = 2; at < bytes.size(); ++row) {
     if (ReadPlainRow(bytes, at, keyed, read)) {

@@ -23,6 +23,7 @@
 #include "driver/outputs.h"
 #include "driver/progress_screen.h"
 #include "host/host.h"
+#include "host/large_blocks.h"
 #include "host/made_aside.h"
 #include "host/memory_reserve.h"
 #include "runtime/command_line.h"
@@ -287,7 +288,10 @@ std::string ReadWhole(FileChannels& files, int channel) {
   }
   // Read straight into their room; what the file gained since it was opened is only counted. The
   // first end of the file ends the reading: nothing after it is taken for the file's.
-  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  FillingLargeBlock(bytes.data(), bytes.capacity());
+  bytes.resize(static_cast<std::size_t>(size));
   std::size_t read = 0;
   std::array<char, 4096> beyond;
   for (std::size_t got = 1; got != 0; read += got) {
