@@ -1,7 +1,9 @@
 #include "analysis/log_days.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
 #include "base/ascii.h"
@@ -41,6 +43,20 @@ std::vector<std::string> TallyColumns() {
                       static_cast<char>('0' + hour % 10));
   }
   return columns;
+}
+
+void AppendTallyCounts(std::string& text, const DayTally& tally) {
+  // Each count at most 20 digits and its comma.
+  std::array<char, 21 * (2 + kCounterCount + 24)> counts;
+  char* next = counts.data();
+  const auto append = [&](std::uint64_t count) {
+    *next++ = ',';
+    next = std::to_chars(next, counts.data() + counts.size(), count).ptr;
+  };
+  append(tally.calls);
+  for (const std::uint64_t count : tally.counters) append(count);
+  for (const std::uint64_t count : tally.hours) append(count);
+  text.append(counts.data(), next);
 }
 
 void DayTally::Add(const DayTally& other) {

@@ -35,6 +35,9 @@ struct DayTally {
   bool operator==(const DayTally&) const = default;
 };
 
+// Appends a tally's counts in the order of its columns, each after a comma.
+void AppendTallyCounts(std::string& text, const DayTally& tally);
+
 // What tells one call from every other: a hash of the last kRecordKeyBytes bytes of its record's
 // line (the line end left out), which hold the caller's name and the date and time the call ended.
 // The same call has the same key in every log that holds it, whatever stands before it, on every

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <deque>
 #include <optional>
-#include <span>
 #include <utility>
 
 #include "base/run_error.h"
@@ -257,19 +256,6 @@ bool ReadPlainRow(std::string_view bytes, std::size_t& at, bool keyed, HistoryRo
   return true;
 }
 
-// The counts of a row after its date and source, each after its comma, as one line's end.
-std::string_view CountsText(const DayTally& tally, std::span<char, 64 * 24> text) {
-  char* next = text.data();
-  const auto append = [&](std::uint64_t count) {
-    *next++ = ',';
-    next = std::to_chars(next, text.data() + text.size(), count).ptr;
-  };
-  append(tally.calls);
-  for (const std::uint64_t count : tally.counters) append(count);
-  for (const std::uint64_t count : tally.hours) append(count);
-  return {text.data(), static_cast<std::size_t>(next - text.data())};
-}
-
 }  // namespace
 
 std::vector<std::string> HistoryColumns() {
@@ -288,10 +274,10 @@ std::string HistoryFileBytes(const History& history) {
   bytes.reserve(bytes.size() + 1 + history.rows().size() * 224);
   FillingLargeBlock(bytes.data(), bytes.capacity());
   bytes += '\n';
-  std::array<char, 64 * 24> counts;
   for (const HistoryRow& row : history.rows()) {
     ((bytes += CsvField(row.date)) += ',') += row.source.Text();
-    (bytes += CountsText(row.tally, counts)) += ',';
+    AppendTallyCounts(bytes, row.tally);
+    bytes += ',';
     if (row.first) bytes += KeyText(*row.first);
     bytes += ',';
     if (row.last) bytes += KeyText(*row.last);

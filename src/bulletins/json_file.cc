@@ -39,12 +39,11 @@ std::string DayColumns() {
 
 // A day on one line, as a row of those columns.
 std::string DayRow(const HistoryDay& day, bool last) {
-  std::string row = "    [" + JsonString(day.date) + ",";
+  std::string row;
   row.reserve(256);
-  row += std::to_string(day.tally.calls);
-  for (const std::uint64_t count : day.tally.counters) (row += ',') += std::to_string(count);
-  for (const std::uint64_t count : day.tally.hours) (row += ',') += std::to_string(count);
-  return row + (last ? "]" : "],");
+  (row += "    [") += JsonString(day.date);
+  AppendTallyCounts(row, day.tally);
+  return row += last ? "]" : "],";
 }
 
 // The counters by their names, on one line.
