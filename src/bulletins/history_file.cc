@@ -1,7 +1,6 @@
 #include "bulletins/history_file.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <deque>
 #include <optional>
