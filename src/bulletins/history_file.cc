@@ -8,6 +8,7 @@
 
 #include "base/run_error.h"
 #include "host/large_blocks.h"
+#include "host/made_aside.h"
 
 namespace quorlen {
 
@@ -22,6 +23,8 @@ constexpr std::size_t kTimeColumn = kKeyColumn + 2;
 constexpr std::size_t kColumns = kTimeColumn + 2;
 // No row is shorter than its commas and its line end.
 constexpr std::size_t kLeastRowBytes = kKeyColumn;
+// A history shorter than this a part is read in one.
+constexpr std::size_t kLeastPartBytes = 256 * 1024;
 // How much of a field a refusal quotes: enough to find it, never a flood.
 constexpr std::size_t kMostQuoted = 40;
 
@@ -255,6 +258,68 @@ bool ReadPlainRow(std::string_view bytes, std::size_t& at, bool keyed, HistoryRo
   return true;
 }
 
+// Reads the rows of `bytes`, the first of them numbered `row`, each into the row `slot` gives.
+template <typename Slot>
+void ReadRows(std::string_view bytes, std::size_t row, std::size_t columns_named, Slot slot) {
+  const bool keyed = columns_named == kColumns;
+  std::vector<std::string_view> fields;
+  std::deque<std::string> unquoted;
+  for (std::size_t at = 0; at < bytes.size(); ++row) {
+    HistoryRow& read = slot();
+    if (ReadPlainRow(bytes, at, keyed, read)) {
+      CheckKind(read, row, keyed);
+    } else {
+      ReadRow(bytes, at, row, fields, unquoted);
+      read = ReadHistoryRow(fields, row, columns_named);
+    }
+  }
+}
+
+// The rows of lines: their line ends, and a last line without one.
+std::size_t RowsIn(std::string_view lines) {
+  const auto ends = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  return ends + (lines.empty() || lines.ends_with('\n') ? 0 : 1);
+}
+
+// A long history read in parts, on threads of their own, each part's rows into their own places:
+// where no field is quoted and no line ends with CR, each line is a row. False, with nothing read,
+// where the file is not of that kind or too short to be worth threads. The parts are taken in
+// turn, so a refused row is the first that a reading in turn would refuse.
+bool ReadInParts(std::string_view body, std::size_t columns_named, int threads,
+                 std::vector<HistoryRow>& rows) {
+  const std::size_t parts =
+      std::min(static_cast<std::size_t>(std::max(threads, 1)), body.size() / kLeastPartBytes);
+  // Each a search of its own: find_first_of would look for both at every byte.
+  if (parts < 2 || body.find('"') != std::string_view::npos ||
+      body.find('\r') != std::string_view::npos) {
+    return false;
+  }
+  rows.resize(RowsIn(body));
+  std::deque<MadeAside<bool>> read;
+  for (std::size_t part = 0, from = 0, first = 0; part < parts && from < body.size(); ++part) {
+    std::size_t to = body.size();
+    if (part + 1 < parts) {
+      const std::size_t end = body.find('\n', std::max(from, body.size() * (part + 1) / parts));
+      to = end == std::string_view::npos ? body.size() : end + 1;
+    }
+    const std::string_view lines = body.substr(from, to - from);
+    const std::size_t count = RowsIn(lines);
+    // The first part is read here, the others beside it.
+    read.emplace_back(part > 0, [&rows, lines, first, count, columns_named] {
+      std::size_t next = first;
+      ReadRows(lines, first + 2, columns_named,
+               [&]() -> HistoryRow& { return rows[std::min(next++, first + count - 1)]; });
+      return next == first + count;
+    });
+    from = to;
+    first += count;
+  }
+  for (MadeAside<bool>& part : read) {
+    if (!part.Take()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> HistoryColumns() {
@@ -286,7 +351,7 @@ std::string HistoryFileBytes(const History& history) {
   return bytes;
 }
 
-History ReadHistoryFile(std::string_view bytes) {
+History ReadHistoryFile(std::string_view bytes, int threads) {
   // A spreadsheet that saves a CSV as UTF-8 begins it with a byte-order mark.
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (bytes.empty()) {
@@ -298,25 +363,15 @@ History ReadHistoryFile(std::string_view bytes) {
   std::deque<std::string> unquoted;
   ReadRow(bytes, at, 1, fields, unquoted);
   const std::size_t columns_named = ReadHeader(fields);
-  const bool keyed = columns_named == kColumns;
+  const std::string_view body = bytes.substr(at);
   std::vector<HistoryRow> rows;
   // Room for the rows, as many as the bytes can hold, and for a year of the days a night's log may
   // add: room that is never written takes no memory, and the rows need not move for them.
-  rows.reserve(std::min<std::size_t>(
-                   static_cast<std::size_t>(std::count(
-                       bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\n')),
-                   bytes.size() / kLeastRowBytes + 1) +
-               366);
+  rows.reserve(std::min(RowsIn(body), bytes.size() / kLeastRowBytes + 1) + 366);
   FillingLargeBlock(rows.data(), rows.capacity() * sizeof(HistoryRow));
-  HistoryRow read;
-  for (std::size_t row = 2; at < bytes.size(); ++row) {
-    if (ReadPlainRow(bytes, at, keyed, read)) {
-      CheckKind(read, row, keyed);
-    } else {
-      ReadRow(bytes, at, row, fields, unquoted);
-      read = ReadHistoryRow(fields, row, columns_named);
-    }
-    rows.push_back(read);
+  if (!ReadInParts(body, columns_named, threads, rows)) {
+    rows.clear();
+    ReadRows(body, 2, columns_named, [&]() -> HistoryRow& { return rows.emplace_back(); });
   }
   std::optional<std::size_t> duplicate;
   History history = History::FromRows(std::move(rows), duplicate);

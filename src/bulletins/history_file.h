@@ -22,8 +22,9 @@ std::string HistoryFileBytes(const History& history);
 // The history a file's bytes hold, as this version writes it, or version 2.1 (without the keys),
 // or a spreadsheet saves it (a byte-order mark, CR LF). Bytes that are no such history raise error
 // 54, naming the row: an empty file (a history holds its header at least), a file that is not one
-// of ours, one written by a later version (more columns than this one knows), or a damaged row.
-History ReadHistoryFile(std::string_view bytes);
+// of ours, one written by a later version (more columns than this one knows), or a damaged row. A
+// long history is read on as many as `threads` threads, to the same rows and the same refusals.
+History ReadHistoryFile(std::string_view bytes, int threads = 1);
 
 }  // namespace quorlen
 

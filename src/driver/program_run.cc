@@ -44,7 +44,7 @@ std::chrono::seconds ChooseLockPatience(Host& host);
 const CandidateKernel& ChooseKernel(Host& host);
 int ChooseThreads(Host& host);
 std::string TimeOfRun(Host& host);
-History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& outputs);
+History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& outputs, int threads);
 BulletinInputs InputsOf(const Configuration& configuration, const CallStats& stats,
                         DerivedFields fields);
 BulletinInputs DeriveBulletins(const Configuration& configuration, const CallStats& stats,
@@ -145,7 +145,7 @@ RunOutcome RunProgram(const Options& options, Console& console, FileChannels& fi
     const CandidateKernel& kernel = ChooseKernel(host);
     const int threads = ChooseThreads(host);
     const std::string made_at = WritesWebOutputs(outputs) ? TimeOfRun(host) : std::string();
-    History history = ReadHistoryUnderLock(files, outputs);
+    History history = ReadHistoryUnderLock(files, outputs, threads);
     const RecordCuts cuts = history.Cuts();
     const ScanOptions scan_options{&kernel, threads, ShowsDays(outputs), &cuts};
     ChannelLog source(files);
@@ -310,7 +310,7 @@ std::string ReadWhole(FileChannels& files, int channel) {
 // The history the file already holds, read under its directory's lock, which the run keeps until
 // it has put the new history in place, so that runs at once each add their days: none where
 // there is truly no file yet. A device or a FIFO is written where it is, and never read.
-History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& outputs) {
+History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& outputs, int threads) {
   const auto history = std::find_if(outputs.begin(), outputs.end(), [](const Output& output) {
     return output.kind == OutputKind::kHistoryFile;
   });
@@ -324,7 +324,7 @@ History ReadHistoryUnderLock(FileChannels& files, const std::vector<Output>& out
     try {
       std::string bytes = ReadWhole(files, kHistoryChannel);
       files.CloseFile(kHistoryChannel);
-      return ReadHistoryFile(bytes);
+      return ReadHistoryFile(bytes, threads);
     } catch (const std::bad_alloc&) {
       files.CloseFile(kHistoryChannel);
       RaiseError(kOutOfMemory, {}, "memory ran out while it was read");

@@ -32,9 +32,9 @@ std::string Row(const std::string& date, const std::string& source = kLog,
   return row + "," + keys + ",,";
 }
 
-std::string ErrorOf(const std::string& bytes) {
+std::string ErrorOf(const std::string& bytes, int threads = 1) {
   try {
-    ReadHistoryFile(bytes);
+    ReadHistoryFile(bytes, threads);
   } catch (const RunError& error) {
     EXPECT_EQ(error.number(), kBadFileMode);
     return error.reason();
@@ -145,6 +145,43 @@ TEST(HistoryFile, RowsInAnyOrderAreReadAtOnce) {
   EXPECT_TRUE(
       std::is_sorted(history.rows().begin(), history.rows().end(),
                      [](const HistoryRow& a, const HistoryRow& b) { return a.date < b.date; }));
+}
+
+// A long history is read in parts on threads: the same rows, and the same first refusal, as a
+// reading in turn, wherever the parts are cut and whatever row is damaged.
+TEST(HistoryFile, ALongHistoryReadInPartsIsTheHistoryReadInTurn) {
+  constexpr int kRows = 8000;  // about 1.4 MB: parts on up to 5 threads
+  std::vector<std::string> rows;
+  for (int row = 0; row < kRows; ++row) {
+    const std::string key = KeyText(static_cast<RecordKey>(row) * 0x9E3779B97F4A7C15);
+    rows.push_back(Row(DateOfDayNumber(DayNumber("1980-01-01") + row), kLog, "1", key + "," + key));
+  }
+  const auto file = [&](const std::vector<std::string>& lines, const char* end = "\n") {
+    std::string bytes = kHeader;
+    for (const std::string& line : lines) bytes += "\n" + line;
+    return bytes + end;
+  };
+  const std::string whole = file(rows);
+  const History in_turn = ReadHistoryFile(whole, 1);
+  ASSERT_EQ(in_turn.rows().size(), static_cast<std::size_t>(kRows));
+  for (const int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(ReadHistoryFile(whole, threads).rows(), in_turn.rows());
+    EXPECT_EQ(ReadHistoryFile(file(rows, ""), threads).rows(), in_turn.rows());
+    std::vector<std::string> damaged = rows;
+    damaged[kRows - 2] = Row("1994-02-30");
+    EXPECT_EQ(ErrorOf(file(damaged), threads),
+              "row " + std::to_string(kRows) + ": its date is none: \"1994-02-30\"");
+    damaged[kRows / 3] = rows[kRows / 3].substr(0, 60);
+    EXPECT_EQ(
+        ErrorOf(file(damaged), threads),
+        "row " + std::to_string(kRows / 3 + 2) + ": it holds 19 fields where the header names 69");
+    damaged = rows;
+    damaged[kRows / 2] = rows[kRows / 2 - 1];
+    EXPECT_EQ(ErrorOf(file(damaged), threads),
+              "row " + std::to_string(kRows / 2 + 2) +
+                  ": its date, source, first record and kind stand in a row before");
+  }
 }
 
 }  // namespace
