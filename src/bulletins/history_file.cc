@@ -275,18 +275,22 @@ void ReadRows(std::string_view bytes, std::size_t row, std::size_t columns_named
   }
 }
 
-// The rows of lines: their line ends, and a last line without one.
+// The rows of lines: their line ends, and a last line without one. Found with the C library's
+// search, which a row's length of line is long enough for.
 std::size_t RowsIn(std::string_view lines) {
-  const auto ends = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
-  return ends + (lines.empty() || lines.ends_with('\n') ? 0 : 1);
+  std::size_t rows = 0;
+  for (std::size_t at = 0; at < lines.size(); ++rows) {
+    at = std::min(lines.find('\n', at), lines.size()) + 1;
+  }
+  return rows;
 }
 
 // A long history read in parts, on threads of their own, each part's rows into their own places:
 // where no field is quoted and no line ends with CR, each line is a row. False, with nothing read,
 // where the file is not of that kind or too short to be worth threads. The parts are taken in
 // turn, so a refused row is the first that a reading in turn would refuse.
-bool ReadInParts(std::string_view body, std::size_t columns_named, int threads,
-                 std::vector<HistoryRow>& rows) {
+bool ReadInParts(std::string_view body, std::size_t columns_named, std::size_t body_rows,
+                 int threads, std::vector<HistoryRow>& rows) {
   const std::size_t parts =
       std::min(static_cast<std::size_t>(std::max(threads, 1)), body.size() / kLeastPartBytes);
   // Each a search of its own: find_first_of would look for both at every byte.
@@ -294,7 +298,7 @@ bool ReadInParts(std::string_view body, std::size_t columns_named, int threads,
       body.find('\r') != std::string_view::npos) {
     return false;
   }
-  rows.resize(RowsIn(body));
+  rows.resize(body_rows);
   std::deque<MadeAside<bool>> read;
   for (std::size_t part = 0, from = 0, first = 0; part < parts && from < body.size(); ++part) {
     std::size_t to = body.size();
@@ -367,9 +371,10 @@ History ReadHistoryFile(std::string_view bytes, int threads) {
   std::vector<HistoryRow> rows;
   // Room for the rows, as many as the bytes can hold, and for a year of the days a night's log may
   // add: room that is never written takes no memory, and the rows need not move for them.
-  rows.reserve(std::min(RowsIn(body), bytes.size() / kLeastRowBytes + 1) + 366);
+  const std::size_t body_rows = RowsIn(body);
+  rows.reserve(std::min(body_rows, bytes.size() / kLeastRowBytes + 1) + 366);
   FillingLargeBlock(rows.data(), rows.capacity() * sizeof(HistoryRow));
-  if (!ReadInParts(body, columns_named, threads, rows)) {
+  if (!ReadInParts(body, columns_named, body_rows, threads, rows)) {
     rows.clear();
     ReadRows(body, 2, columns_named, [&]() -> HistoryRow& { return rows.emplace_back(); });
   }
