@@ -6,7 +6,9 @@
  * sizes after it, a file of each size is put in place too, as a web page and a JSON file are.
  * Guarded, it also holds a lock file in out/ while it works and keeps a link to each old file
  * until the new ones are in place, the guarantees a replace of several files together gives.
- *   quorlen_careful_floor [--guarded] LOG [HISTORY [BYTES...]] */
+ * With --figures, every run of digits in the history is read as a number and the copy is written
+ * from those numbers: the least a program that reads and writes a history's figures does.
+ *   quorlen_careful_floor [--guarded] [--figures] LOG [HISTORY [BYTES...]] */
 #define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
 #include <sys/file.h>
@@ -47,6 +49,38 @@ static int PutInPlace(const char* path, const char* bytes, size_t size) {
   return written && synced && rename(temporary, path) == 0;
 }
 
+/* The bytes again, each run of digits read as a number and written back from it. */
+static volatile unsigned long long figures_sum; /* so that no number goes unread */
+
+static char* Refigured(const char* bytes, size_t size) {
+  char* out = malloc(size + 1);
+  size_t made = 0;
+  unsigned long long sum = 0;
+  for (size_t at = 0; out != NULL && at < size;) {
+    if (bytes[at] < '0' || bytes[at] > '9') {
+      out[made++] = bytes[at++];
+      continue;
+    }
+    unsigned long long number = 0;
+    size_t digits = 0;
+    for (; at < size && bytes[at] >= '0' && bytes[at] <= '9' && digits < 19; ++at, ++digits) {
+      number = number * 10 + (unsigned long long)(bytes[at] - '0');
+    }
+    sum += number;
+    char text[20];
+    size_t length = 0;
+    do {
+      text[length++] = (char)('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    while (length < digits) text[length++] = '0'; /* leading zeros, as they stood */
+    while (length > 0) out[made++] = text[--length];
+  }
+  if (out != NULL && made != size) fprintf(stderr, "refigured %zu of %zu bytes\n", made, size);
+  figures_sum = sum;
+  return out;
+}
+
 /* The history's bytes, in memory of their own. */
 static char* ReadHistory(const char* path, size_t* size) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -65,6 +99,9 @@ int main(int argc, char** argv) {
   guarded = argc > 1 && strcmp(argv[1], "--guarded") == 0;
   argc -= guarded;
   argv += guarded;
+  const int figures = argc > 1 && strcmp(argv[1], "--figures") == 0;
+  argc -= figures;
+  argv += figures;
   if (argc < 2) {
     fputs("usage: quorlen_careful_floor [--guarded] LOG [HISTORY [BYTES...]]\n", stderr);
     return 2;
@@ -87,6 +124,11 @@ int main(int argc, char** argv) {
   snprintf(bulletin, 32, "%lld", lines);
   size_t history_size = 0;
   char* history = argc >= 3 ? ReadHistory(argv[2], &history_size) : NULL;
+  if (history != NULL && figures) {
+    char* read = history;
+    history = Refigured(read, history_size);
+    free(read);
+  }
   if (!PutInPlace("out/FLOOR.TXT", bulletin, sizeof bulletin) ||
       !PutInPlace("out/FLOOR.ANS", bulletin, sizeof bulletin) ||
       (history != NULL && !PutInPlace("out/FLOOR.CSV", history, history_size))) {

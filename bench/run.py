@@ -31,6 +31,15 @@ def timed(command, work, env=None, out=subprocess.DEVNULL):
     return time.perf_counter() - start
 
 
+def cpu_timed(command, work, env=None):
+    """The processor time, user and system, of a run and its threads."""
+    run = subprocess.Popen(command, cwd=work, env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(run.pid, 0)
+    assert os.waitstatus_to_exitcode(status) == 0, command
+    return usage.ru_utime + usage.ru_stime
+
+
 def peak_kib(command, work, env=None):
     run = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=work, env=env,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
@@ -204,10 +213,11 @@ def main():
     history = os.path.join(work, "history.csv")
     kept = os.path.join(work, "kept.csv")
 
-    def with_history(*web):
+    def with_history(*web, settings=None, clock=timed):
         def run():
             shutil.copyfile(history, kept)
-            return timed([QUORLEN, "-q", "--history", kept, *web, "NEW.LOG"], work)
+            return clock([QUORLEN, "-q", "--history", kept, *web, "NEW.LOG"], work,
+                         env(**(settings or {})))
         return run
     web = ("--html", "out/p.html", "--json", "out/f.json")
     # The floor of the night with the web outputs puts files of their sizes in place too.
@@ -215,12 +225,22 @@ def main():
     web_sizes = [str(os.path.getsize(os.path.join(work, "out", name))) for name in ("p.html", "f.json")]
     small = best({
         "careful floor": lambda: timed([CAREFUL, example], work),
+        "guarded floor": lambda: timed([CAREFUL, "--guarded", example], work),
         "example": lambda: timed([QUORLEN, example], work),
+        "careful floor, processor": lambda: cpu_timed([CAREFUL, example], work),
+        "example, processor": lambda: cpu_timed([QUORLEN, example], work),
         "careful floor, history": lambda: timed([CAREFUL, "NEW.LOG", history], work),
         "history": with_history(),
         "careful floor, history and web": lambda: timed([CAREFUL, "NEW.LOG", history, *web_sizes],
                                                         work),
         "history and web": with_history(*web),
+        "figures floor, history and web": lambda: timed(
+            [CAREFUL, "--figures", "NEW.LOG", history, *web_sizes], work),
+        # Controls: the same night on one thread, and with every allocation of the C library in
+        # large pages (what the page faults that are left still cost).
+        "history and web, one thread": with_history(*web, settings={"QUORLEN_THREADS": "1"}),
+        "history and web, large pages": with_history(
+            *web, settings={"GLIBC_TUNABLES": "glibc.malloc.hugetlb=1"}),
     }, args.rounds * 6)
 
     floor = figures["floor"]
@@ -280,6 +300,10 @@ def main():
     night = small["example"] / small["careful floor"]
     goal_row(f"the example log / the careful floor in C ({small['example'] * 1000:.2f} ms, "
              f"{small['careful floor'] * 1000:.2f})", f"{night:.2f}", "<= 1.1", night <= 1.1)
+    print(f"    controls: the floor with a lock file and links to the old files "
+          f"{small['guarded floor'] * 1000:.2f} ms; processor time, Quorlen "
+          f"{small['example, processor'] * 1000:.2f} ms and the floor "
+          f"{small['careful floor, processor'] * 1000:.2f} ms")
     quiet = figures["quiet"] / figures["to /dev/null"]
     goal_row("--quiet / the default run to /dev/null (neither makes a screen)", f"{quiet:.2f}",
              "<= 0.95", quiet <= 0.95)
@@ -307,6 +331,12 @@ def main():
              f"place ({small['history and web'] * 1000:.1f} ms, "
              f"{small['careful floor, history and web'] * 1000:.1f})", f"{web_night:.2f}",
              "<= 1.5", web_night <= 1.5)
+    figures_floor = small["figures floor, history and web"]
+    print(f"    controls: on one thread {small['history and web, one thread'] * 1000:.1f} ms; with "
+          f"every allocation in large pages {small['history and web, large pages'] * 1000:.1f} ms; "
+          f"the floor that also reads every figure of the history and writes the copy from them "
+          f"{figures_floor * 1000:.1f} ms, Quorlen / it "
+          f"{small['history and web'] / figures_floor:.2f}")
 
 
 if __name__ == "__main__":
