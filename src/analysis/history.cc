@@ -130,6 +130,8 @@ History History::FromRows(std::vector<HistoryRow> rows, std::optional<std::size_
 
 RecordCuts History::Cuts() const {
   RecordCuts cuts;
+  cuts.before.Reserve(rows_.size());
+  cuts.after.Reserve(rows_.size());
   for (const HistoryRow& row : rows_) {
     if (row.first) cuts.before.Insert(*row.first);
     if (row.last) cuts.after.Insert(*row.last);
@@ -180,6 +182,7 @@ class History::Merger {
   // Where the history's logs end: a log's tail row follows its last record, even where no line
   // came after it, so that a row's last record without one is a record its log goes on from.
   void NoteEnds() {
+    ends_.reserve(rows_.size());
     for (const HistoryRow& row : rows_) {
       if (row.IsCalls()) ends_.try_emplace(*row.last, false);
       if (row.IsTail()) ends_[*row.last] = true;
@@ -387,6 +390,8 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
 // on from there.
 std::vector<bool> History::PlaceWaitingLines() {
   std::unordered_map<RecordKey, const HistoryRow*> beginning, ending;
+  beginning.reserve(rows_.size());
+  ending.reserve(rows_.size());
   std::vector<const HistoryRow*> starts;
   bool any_waiting = false;
   for (const HistoryRow& row : rows_) {

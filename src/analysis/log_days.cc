@@ -99,19 +99,24 @@ std::string_view ClockTime(std::string_view time) {
   return clock ? time : std::string_view();
 }
 
+void KeySet::Reserve(std::size_t keys) {
+  std::size_t slots = std::max<std::size_t>(64, slots_.size());
+  while (slots < 2 * keys) slots *= 2;
+  if (slots == slots_.size()) return;
+  std::vector<RecordKey> old(slots, 0);
+  old.swap(slots_);
+  count_ = 0;
+  for (const RecordKey kept : old) {
+    if (kept != 0) Insert(kept);
+  }
+}
+
 void KeySet::Insert(RecordKey key) {
   if (key == 0) {
     holds_zero_ = true;
     return;
   }
-  if (2 * (count_ + 1) > slots_.size()) {
-    std::vector<RecordKey> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
-    old.swap(slots_);
-    count_ = 0;
-    for (const RecordKey kept : old) {
-      if (kept != 0) Insert(kept);
-    }
-  }
+  if (2 * (count_ + 1) > slots_.size()) Reserve(std::max<std::size_t>(32, slots_.size()));
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = SlotOf(key, slots_.size());; slot = (slot + 1) & mask) {
     if (slots_[slot] == key) return;

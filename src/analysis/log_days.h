@@ -53,6 +53,8 @@ std::string_view ClockTime(std::string_view time);
 // A set of keys, looked up at the speed of the scan: open addressing, at most half full.
 class KeySet {
  public:
+  // Room for `keys` keys, so that inserting them never grows the table.
+  void Reserve(std::size_t keys);
   void Insert(RecordKey key);
   bool Holds(RecordKey key) const;
   bool empty() const { return count_ == 0 && !holds_zero_; }
