@@ -49,6 +49,9 @@ class HostFile {
   virtual ~HostFile() = default;
   // All the bytes, or an error: a short write is a full disk.
   virtual void Write(const char* data, std::size_t size) = 0;
+  // Begins putting what was written on the disk, and returns at once, where the system can: the
+  // disk writes it while the run goes on, and the Sync that follows finds less left to do.
+  virtual void BeginSync() {}
   // Puts what was written on the disk.
   virtual void Sync() = 0;
   virtual void Close() = 0;

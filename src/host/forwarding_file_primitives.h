@@ -93,6 +93,7 @@ class ForwardingFilePrimitives : public FilePrimitives {
       owner_.Before("Write");
       target_->Write(data, size);
     }
+    void BeginSync() override { target_->BeginSync(); }
     void Sync() override {
       owner_.Before("Sync");
       target_->Sync();

@@ -49,6 +49,10 @@ FileReplacements::~FileReplacements() { Abandon(); }
 
 namespace {
 
+// Finished files kept open until the commit, at most: beyond, the earliest are put on the disk
+// and closed, as they are at the commit.
+constexpr std::size_t kMostWaitingOpen = 16;
+
 // A directory that refuses new files refuses the bulletin however writable its old file is: the
 // diagnostic says why the directory matters.
 void ExplainRefusedDirectory(RunError& error, const std::string& directory) {
@@ -134,6 +138,15 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
     }
   });
   entry->writer.reset(new Writer(*entry));
+  // Finished files wait open for the commit, but never so many that the run's descriptors run out.
+  std::size_t waiting = 0;
+  for (const auto& earlier : entries_) waiting += earlier->finished && earlier->file ? 1 : 0;
+  for (const auto& earlier : entries_) {
+    if (waiting < kMostWaitingOpen) break;
+    if (!earlier->finished || !earlier->file || earlier->in_place) continue;
+    PutOnDisk(*earlier);
+    --waiting;
+  }
   entries_.push_back(std::move(entry));
   return *entries_.back()->writer;
 }
@@ -195,20 +208,31 @@ void FileReplacements::Writer::Write(const char* data, std::size_t size) {
 
 void FileReplacements::Writer::Finish() {
   OnFile(entry_.label, [&] {
-    if (!entry_.in_place) {
-      entry_.file->Sync();
-      entry_.file->Close();
+    if (entry_.in_place) {
+      entry_.file.reset();
+    } else {
+      entry_.file->BeginSync();
     }
-    entry_.file.reset();
     entry_.finished = true;
   });
 }
 
-// Every file is complete and on the disk: only the renames are left, and a failure among them
-// puts back the old files that the earlier ones replaced.
+// A finished file on the disk, and closed.
+void FileReplacements::PutOnDisk(Entry& entry) {
+  if (entry.in_place || !entry.file) return;
+  OnFile(entry.label, [&] {
+    entry.file->Sync();
+    entry.file->Close();
+  });
+  entry.file.reset();
+}
+
+// Every file is complete: once all are on the disk only the renames are left, and a failure among
+// them puts back the old files that the earlier ones replaced.
 void FileReplacements::Commit() {
   std::vector<Entry*> renamed;
   try {
+    for (const auto& entry : entries_) PutOnDisk(*entry);
     for (const auto& entry : entries_) {
       if (entry->in_place || !entry->existed) continue;
       OnFile(entry->label, [&] {

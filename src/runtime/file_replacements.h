@@ -49,6 +49,7 @@ class FileReplacements {
   std::unique_ptr<HostFile> CreateBeside(Entry& entry);
   std::unique_ptr<HostFile> OpenInPlace(const std::string& target);
   void CopyBackup(Entry& entry);
+  void PutOnDisk(Entry& entry);
   std::vector<const Entry*> RollBack(const std::vector<Entry*>& renamed) noexcept;
   void TellWhatStays(RunError& error, const std::vector<const Entry*>& left_new) const;
 
@@ -65,7 +66,8 @@ class FileReplacements {
 class FileReplacements::Writer {
  public:
   void Write(const char* data, std::size_t size);
-  // Puts the complete file on the disk, where it waits for the commit.
+  // The file is complete: the disk begins writing it, and Commit waits for that before the first
+  // rename, so that the disk writes the files of a run together, not one after another.
   void Finish();
 
  private:

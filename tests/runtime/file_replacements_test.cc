@@ -280,6 +280,47 @@ TEST(FileReplacements, OneDirectoryWrittenAsTwoPathsIsLockedOnce) {
   EXPECT_EQ(ListDirectory(dir / "bull"), "BULL.ANS BULL.TXT");
 }
 
+// Finished files wait open for the commit, which puts them all on the disk before the first
+// rename; a run of many (periods of its own, say) never holds more than a few open at once.
+class CountingOpenFiles : public ForwardingFilePrimitives {
+ public:
+  using ForwardingFilePrimitives::ForwardingFilePrimitives;
+  int most_open = 0;
+  int synced_at_commit = 0;
+
+ private:
+  void Before(const char* step) override {
+    const std::string_view name = step;
+    if (name == "CreateTemporary") most_open = std::max(most_open, ++open_);
+    if (name == "Close") --open_;
+    if (name == "Sync" && renamed_ == 0) ++synced_;
+    if (name == "Rename" && renamed_++ == 0) synced_at_commit = synced_;
+  }
+  int open_ = 0;
+  int synced_ = 0;
+  int renamed_ = 0;
+};
+
+TEST(FileReplacements, ManyFilesAreAllOnTheDiskBeforeTheFirstRename) {
+  TempDir dir;
+  CountingOpenFiles files(testing::DiskFiles());
+  FileChannels channels(files);
+  constexpr int kFiles = 40;
+  for (int k = 0; k < kFiles; ++k) {
+    WriteFile(dir / ("F" + std::to_string(k)), "old");
+    channels.OpenForWriting(dir / ("F" + std::to_string(k)), 1);
+    channels.WriteText(1, "new " + std::to_string(k));
+    channels.CloseFile(1);
+  }
+  channels.CommitFiles();
+  for (int k = 0; k < kFiles; ++k) {
+    EXPECT_EQ(ReadFile(dir / ("F" + std::to_string(k))), "new " + std::to_string(k));
+  }
+  EXPECT_EQ(files.synced_at_commit, kFiles);
+  EXPECT_LE(files.most_open, 17);
+  EXPECT_GE(files.most_open, 2);
+}
+
 TEST(FileReplacements, LongestNamesCanBeReplaced) {
   TempDir dir;
   const std::string name(255, 'n');

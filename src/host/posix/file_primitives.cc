@@ -71,6 +71,13 @@ class PosixFile : public HostFile {
     if (!WriteAll(fd_, data, size, true)) RaiseWriteError(path_);
   }
 
+  // Only asks: a failure of the writing it begins is Sync's to tell.
+  void BeginSync() override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+
   void Sync() override {
     if (Retrying([&] { return fsync(fd_); }) != 0) RaiseWriteError(path_);
   }
