@@ -404,8 +404,13 @@ std::vector<bool> History::PlaceWaitingLines() {
   std::vector<bool> moved(rows_.size(), false);
   if (!any_waiting) return moved;
   const auto start = [](const HistoryRow* row) { return std::tie(row->date, row->first_time); };
-  std::sort(starts.begin(), starts.end(),
-            [&](const HistoryRow* a, const HistoryRow* b) { return start(a) < start(b); });
+  const auto earlier = [&](const HistoryRow* a, const HistoryRow* b) {
+    return start(a) < start(b);
+  };
+  // The rows are in order by date, and a date rarely holds calls of two logs.
+  if (!std::is_sorted(starts.begin(), starts.end(), earlier)) {
+    std::sort(starts.begin(), starts.end(), earlier);
+  }
   const auto move_to = [&](HistoryRow& row, const std::string& date) {
     if (row.date == date) return;
     moved[static_cast<std::size_t>(&row - rows_.data())] = true;
