@@ -24,32 +24,30 @@ int PeriodTotals::DaysCovered() const {
 PeriodTotals TotalsOver(const std::vector<HistoryDay>& days, std::optional<int> days_asked) {
   PeriodTotals period;
   period.days_asked = days_asked;
-  const HistoryDay* first = nullptr;
-  const HistoryDay* last = nullptr;
-  for (const HistoryDay& day : days) {
-    if (!IsCalendarDate(day.date)) continue;
-    if (first == nullptr) first = &day;
-    last = &day;
+  // The dates stand first, in order, and the names that are none after them (History::Days); the
+  // rows that are no date belong to all of the history, and to no stretch of its days.
+  const auto dated_end = std::partition_point(
+      days.begin(), days.end(), [](const HistoryDay& day) { return IsCalendarDate(day.date); });
+  if (!days_asked) {
+    for (auto day = dated_end; day != days.end(); ++day) period.tally.Add(day->tally);
   }
-  int from = first != nullptr ? DayNumber(first->date) : 0;
-  if (last != nullptr && days_asked) {
-    const int asked_from = DayNumber(last->date) - *days_asked + 1;
+  if (dated_end == days.begin()) return period;
+  int from = DayNumber(days.front().date);
+  const HistoryDay& last = *std::prev(dated_end);
+  auto first = days.begin();
+  if (days_asked) {
+    const int asked_from = DayNumber(last.date) - *days_asked + 1;
     period.cut_short = asked_from < from;
     from = std::max(from, asked_from);
+    // A period of the last days is found from the last back, never through the years before it.
+    first = dated_end;
+    while (first != days.begin() && DayNumber(std::prev(first)->date) >= from) --first;
   }
-  if (last != nullptr) {
-    period.from_date = DateOfDayNumber(from);
-    period.to_date = last->date;
-  }
-  for (const HistoryDay& day : days) {
-    const bool dated = IsCalendarDate(day.date);
-    // The rows that are no date belong to all of the history, and to no stretch of its days.
-    if (dated ? DayNumber(day.date) < from : days_asked.has_value()) continue;
-    period.tally.Add(day.tally);
-    if (!dated) continue;
-    if (period.first_date.empty()) period.first_date = day.date;
-    ++period.dates;
-  }
+  period.from_date = DateOfDayNumber(from);
+  period.to_date = last.date;
+  for (auto day = first; day != dated_end; ++day) period.tally.Add(day->tally);
+  if (first != dated_end) period.first_date = first->date;
+  period.dates = static_cast<int>(dated_end - first);
   return period;
 }
 
