@@ -166,7 +166,6 @@ class History::Merger {
 
   // Returns how many rows at the front of the history stay in their order.
   std::size_t Merge() {
-    NoteEnds();
     WeighCalls();
     WeighHead();
     for (const std::size_t k : heads_) WeighHead(rows_[k], k);
@@ -179,14 +178,16 @@ class History::Merger {
  private:
   bool Counted(std::uint64_t call) const { return call >= held_before_ && call < held_from_; }
 
-  // Where the history's logs end: a log's tail row follows its last record, even where no line
-  // came after it, so that a row's last record without one is a record its log goes on from.
-  void NoteEnds() {
-    ends_.reserve(rows_.size());
+  // Whether a log of the history goes on from a record: a row of calls ends with it, and no tail
+  // follows it. A log's tail row follows its last record, even where no line came after it.
+  bool LogGoesOnFrom(RecordKey record) const {
+    bool ends_calls = false;
     for (const HistoryRow& row : rows_) {
-      if (row.IsCalls()) ends_.try_emplace(*row.last, false);
-      if (row.IsTail()) ends_[*row.last] = true;
+      if (row.last != record) continue;
+      if (row.IsTail()) return false;
+      ends_calls |= row.IsCalls();
     }
+    return ends_calls;
   }
 
   void WeighCalls() {
@@ -261,10 +262,7 @@ class History::Merger {
   void WeighTails() {
     // The log ends with a record that a log of the history goes on from: the call after it is
     // that log's, and the log's lines after that record are part of it.
-    if (log_.recorded()) {
-      const auto end = ends_.find(log_.last_key());
-      tail_held_ |= end != ends_.end() && !end->second;
-    }
+    if (log_.recorded()) tail_held_ |= LogGoesOnFrom(log_.last_key());
     for (const std::size_t k : tails_) {
       HistoryRow& tail = rows_[k];
       const auto after = CallOrdinals::Find(ordinals_.last, *tail.last);
@@ -373,7 +371,6 @@ class History::Merger {
   RowSource head_source_;
   std::vector<bool> keep_;
   std::vector<std::size_t> heads_, tails_;
-  std::unordered_map<RecordKey, bool> ends_;  // by record: whether a log ends there
   std::unordered_map<RecordKey, std::size_t> beginning_logs_;
   std::unordered_map<RecordKey, std::size_t> heads_kept_;
   std::vector<HistoryRow> added_;
@@ -389,20 +386,22 @@ void History::Merge(const LogDays& log, std::string_view first_bytes) {
 // day and time on, of a row of calls of another log; that record's own day where no other log goes
 // on from there.
 std::vector<bool> History::PlaceWaitingLines() {
-  std::unordered_map<RecordKey, const HistoryRow*> beginning, ending;
-  beginning.reserve(rows_.size());
-  ending.reserve(rows_.size());
-  std::vector<const HistoryRow*> starts;
-  bool any_waiting = false;
+  // Only the records that a head begins with, or a tail follows, are looked up.
+  KeySet heads, tails;
   for (const HistoryRow& row : rows_) {
-    any_waiting |= row.IsHead() || row.IsTail();
-    if (!row.IsCalls()) continue;
-    beginning.emplace(*row.first, &row);
-    ending.emplace(*row.last, &row);
-    if (IsCalendarDate(row.date)) starts.push_back(&row);
+    if (row.IsHead()) heads.Insert(*row.first);
+    if (row.IsTail()) tails.Insert(*row.last);
   }
   std::vector<bool> moved(rows_.size(), false);
-  if (!any_waiting) return moved;
+  if (heads.empty() && tails.empty()) return moved;
+  std::unordered_map<RecordKey, const HistoryRow*> beginning, ending;
+  std::vector<const HistoryRow*> starts;
+  for (const HistoryRow& row : rows_) {
+    if (!row.IsCalls()) continue;
+    if (heads.Holds(*row.first)) beginning.emplace(*row.first, &row);
+    if (tails.Holds(*row.last)) ending.emplace(*row.last, &row);
+    if (IsCalendarDate(row.date)) starts.push_back(&row);
+  }
   const auto start = [](const HistoryRow* row) { return std::tie(row->date, row->first_time); };
   const auto earlier = [&](const HistoryRow* a, const HistoryRow* b) {
     return start(a) < start(b);
