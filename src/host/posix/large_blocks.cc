@@ -21,11 +21,12 @@ void FillingLargeBlock(void* start, std::size_t bytes) {
   // size is a mapping of its own, which the kernel places at a large page's boundary, and the
   // first large page goes only where all of it is advised.
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto from = reinterpret_cast<std::uintptr_t>(start) / page * page;
-  const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes + page - 1) / page * page;
+  const auto at = reinterpret_cast<std::uintptr_t>(start);
+  char* const from = static_cast<char*>(start) - at % page;
+  const std::size_t length = (at % page + bytes + page - 1) / page * page;
   // Refused where the kernel has no such pages, or the sysop turned them off: the memory is
   // the same, in small pages.
-  madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  madvise(from, length, MADV_HUGEPAGE);
 #else
   (void)start;
   (void)bytes;
