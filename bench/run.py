@@ -8,6 +8,7 @@ LOG is a large caller log held in the page cache; WORK-DIR holds quorlen.cfg and
 """
 import argparse
 import datetime
+import json
 import os
 import shutil
 import subprocess
@@ -149,6 +150,22 @@ def fresh_in_cache(path):
             pass
 
 
+def kernels_alone(pin):
+    """Each kernel alone and the whole scan of 32 MiB in memory, median of five, in ms by name."""
+    out = subprocess.run(pin + [os.path.join(BENCH, "quorlen_benchmarks"),
+                                "--benchmark_filter=Kernel|Streamed", "--benchmark_repetitions=5",
+                                "--benchmark_report_aggregates_only=true",
+                                "--benchmark_format=json"],
+                         capture_output=True, text=True, check=True).stdout
+    medians = {}
+    for run in json.loads(out)["benchmarks"]:
+        if run.get("aggregate_name") == "median":
+            kind, kernel = run["run_name"].removeprefix("BM_").split("/")
+            medians[(kind, kernel)] = run["real_time"] / 1e6 if run["time_unit"] == "ns" else (
+                run["real_time"] / 1e3 if run["time_unit"] == "us" else run["real_time"])
+    return medians
+
+
 def goal_row(what, now, goal, met):
     print(f"  {what:70}{now:>10}  {goal:>7}  {'met' if met else 'not met'}")
 
@@ -277,6 +294,14 @@ def main():
         dense_kib = dense_to_file()
         os.remove(os.path.join(work, "dense-screen.txt"))
 
+    alone = kernels_alone(pin)
+
+    def kernel_control(kernel):
+        whole, kernel_ms = alone[("StreamedScan", kernel)], alone[("KernelAlone", kernel)]
+        print(f"    control, 32 MiB in memory: the {kernel} kernel alone {kernel_ms:.2f} ms of its "
+              f"whole scan's {whole:.2f} ms; the rest, listing, identifying and counting the "
+              f"candidates and taking the records, {whole - kernel_ms:.2f} ms")
+
     print("\nthe goals:")
     print(f"  {'':70}{'now':>10}  {'goal':>7}")
     best_kernel = figures[names[-1]] / floor
@@ -285,11 +310,14 @@ def main():
     block = figures[names[-1]] / figures["block floor"]
     goal_row("best kernel, one thread / the block floor (128 KiB reads, one vector pass)",
              f"{block:.2f}", "<= 4.0", block <= 4.0)
+    kernel_control(names[-1])
     if "sse2" in figures:
         sse2 = figures["sse2"] / floor
         goal_row("SSE2 / the memchr floor", f"{sse2:.2f}", "<= 1.5", sse2 <= 1.5)
+        kernel_control("sse2")
     portable = figures["portable"] / floor
     goal_row("portable / the memchr floor", f"{portable:.2f}", "<= 2.0", portable <= 2.0)
+    kernel_control("portable")
     if 8 in threads:
         eight = figures["8 threads"] / floor
         goal_row("8 threads / the single-core floor", f"{eight:.2f}", "<= 0.18", eight <= 0.18)
@@ -309,7 +337,7 @@ def main():
              "<= 0.95", quiet <= 0.95)
     made = figures["quiet"] / figures["to a file"]
     goal_row("--quiet / the default run to a file (the screen made and kept)", f"{made:.2f}",
-             "<= 0.95", made <= 0.95)
+             "<= 0.8", made <= 0.8)
     beyond = (figures["to a file"] - figures["to /dev/null"]) / (copies["file"] - copies["null"])
     goal_row(f"to a file: the cost beyond /dev/null / the copy floor's "
              f"({screen_bytes / 1e6:.0f} MB)", f"{beyond:.2f}", "<= 1.1", beyond <= 1.1)

@@ -38,13 +38,8 @@ printf 'Benchmark BBS\r\nout/BULL.TXT\r\nout/BULL.ANS\r\n4\r\n' > "$work/quorlen
 cat "$log" > /dev/null
 python3 bench/run.py "$(realpath "$log")" "$root/examples/CALLER.LOG" "$work" \
   --flat "$(realpath "$flat")" --dense "$(realpath "$dense")" "${options[@]}"
-# What is left beyond the kernels: each kernel alone on a log in memory, against the whole scan.
-echo "each kernel alone and the whole scan, on 32 MiB in memory, one core, median of five:"
-core=$(python3 -c 'import os; print(sorted(os.sched_getaffinity(0))[-1])')
-taskset -c "$core" build/bench/bench/quorlen_benchmarks --benchmark_filter='Kernel|Streamed' \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2> /dev/null |
-  awk '/^BM_.*_median/ { sub(/_median$/, "", $1); printf "  %-26s %7s ms\n", $1, $2 }'
 echo "the history of 30 years (11,000 days) in memory, one core, median of five:"
+core=$(python3 -c 'import os; print(sorted(os.sched_getaffinity(0))[-1])')
 taskset -c "$core" build/bench/bench/quorlen_benchmarks --benchmark_filter='History' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2> /dev/null |
   awk '/^History.*_median/ { sub(/_median$/, "", $1); printf "  %-26s %7s ms\n", $1, $2 }'
