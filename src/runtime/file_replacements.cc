@@ -138,7 +138,9 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
     }
   });
   entry->writer.reset(new Writer(*entry));
+  entries_.push_back(std::move(entry));
   // Finished files wait open for the commit, but never so many that the run's descriptors run out.
+  // The new one is among the entries already, so that a failure here removes it with the rest.
   std::size_t waiting = 0;
   for (const auto& earlier : entries_) waiting += earlier->finished && earlier->file ? 1 : 0;
   for (const auto& earlier : entries_) {
@@ -147,7 +149,6 @@ FileReplacements::Writer& FileReplacements::Open(const std::string& path, const 
     PutOnDisk(*earlier);
     --waiting;
   }
-  entries_.push_back(std::move(entry));
   return *entries_.back()->writer;
 }
 
