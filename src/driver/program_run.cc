@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -288,6 +289,10 @@ std::string ReadWhole(FileChannels& files, int channel) {
   }
   // Read straight into their room; what the file gained since it was opened is only counted. The
   // first end of the file ends the reading: nothing after it is taken for the file's.
+  // A size this machine cannot even hold in memory is memory run out, not a size cut short.
+  if (static_cast<std::uint64_t>(size) >= std::numeric_limits<std::size_t>::max() / 2) {
+    throw std::bad_alloc();
+  }
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(size));
   FillingLargeBlock(bytes.data(), bytes.capacity());
