@@ -22,8 +22,11 @@ std::size_t SlotOf(std::uint64_t bytes, std::size_t slots) {
   return static_cast<std::size_t>((bytes * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
 }
 
+// A sum that wraps past 64 bits is below either count: one test for both, which a compiler makes
+// without a branch, for the sums of a long history's days run over every count of every day.
 std::uint64_t SaturatingSum(std::uint64_t a, std::uint64_t b) {
-  return a >= kMostCount || b >= kMostCount - a ? kMostCount : a + b;
+  const std::uint64_t sum = a + b;
+  return sum < a || sum >= kMostCount ? kMostCount : sum;
 }
 
 // Eight bytes as a number, the first the lowest, whatever the machine's byte order.
