@@ -23,7 +23,8 @@ constexpr std::size_t kTimeColumn = kKeyColumn + 2;
 constexpr std::size_t kColumns = kTimeColumn + 2;
 // No row is shorter than its commas and its line end.
 constexpr std::size_t kLeastRowBytes = kKeyColumn;
-// A history shorter than this a part is read in one.
+// The least a part of a long history read on a thread of its own holds; a history shorter than
+// two parts is read in one.
 constexpr std::size_t kLeastPartBytes = 256 * 1024;
 // How much of a field a refusal quotes: enough to find it, never a flood.
 constexpr std::size_t kMostQuoted = 40;

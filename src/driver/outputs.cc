@@ -63,10 +63,13 @@ std::vector<Output> OutputsOf(const Configuration& configuration, const Options&
   return outputs;
 }
 
+bool Writes(const std::vector<Output>& outputs, OutputKind kind) {
+  return std::any_of(outputs.begin(), outputs.end(),
+                     [&](const Output& output) { return output.kind == kind; });
+}
+
 bool WritesWebOutputs(const std::vector<Output>& outputs) {
-  return std::any_of(outputs.begin(), outputs.end(), [](const Output& output) {
-    return output.kind == OutputKind::kHtmlPage || output.kind == OutputKind::kJsonFile;
-  });
+  return Writes(outputs, OutputKind::kHtmlPage) || Writes(outputs, OutputKind::kJsonFile);
 }
 
 FileLabel CallerLogLabel(const std::string& typed) {

@@ -45,6 +45,8 @@ inline bool IsBulletin(OutputKind kind) {
 bool ShowsDays(const std::vector<Output>& outputs);
 // The outputs but the bulletins, which keep their old bytes.
 std::vector<Output> WithoutBulletins(const std::vector<Output>& outputs);
+// Whether an output of the kind is written.
+bool Writes(const std::vector<Output>& outputs, OutputKind kind);
 // Whether the web page or the JSON file is written: they show each date once, and the time of the
 // run.
 bool WritesWebOutputs(const std::vector<Output>& outputs);

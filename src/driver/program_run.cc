@@ -72,10 +72,10 @@ void WriteOutputs(FileChannels& files, ProgressScreen& progress, const std::vect
                   const OutputInputs& inputs);
 
 constexpr int kChannel = 1;
+constexpr int kHistoryChannel = 2;
 // A history of this many rows (some months of a board's days) takes longer to write out than a
 // thread takes to start.
 constexpr std::size_t kRowsWorthAThread = 256;
-constexpr int kHistoryChannel = 2;
 
 // The caller log open on its channel, as the scan reads it.
 class ChannelLog : public LogSource {
@@ -421,11 +421,6 @@ void WriteLines(FileChannels& files, const std::vector<std::string>& lines) {
     files.WriteLine(kChannel, line);
   }
   files.CloseFile(kChannel);
-}
-
-bool Writes(const std::vector<Output>& outputs, OutputKind kind) {
-  return std::any_of(outputs.begin(), outputs.end(),
-                     [&](const Output& output) { return output.kind == kind; });
 }
 
 // Every output in turn; all are replaced together once every one is complete.
