@@ -230,10 +230,10 @@ def main():
     history = os.path.join(work, "history.csv")
     kept = os.path.join(work, "kept.csv")
 
-    def with_history(*web, settings=None, clock=timed):
+    def with_history(*web, settings=None):
         def run():
             shutil.copyfile(history, kept)
-            return clock([QUORLEN, "-q", "--history", kept, *web, "NEW.LOG"], work,
+            return timed([QUORLEN, "-q", "--history", kept, *web, "NEW.LOG"], work,
                          env(**(settings or {})))
         return run
     web = ("--html", "out/p.html", "--json", "out/f.json")

@@ -286,21 +286,19 @@ std::size_t RowsIn(std::string_view lines) {
   return rows;
 }
 
-// A long history read in parts, on threads of their own, each part's rows into their own places:
-// where no field is quoted and no line ends with CR, each line is a row. False, with nothing read,
-// where the file is not of that kind or too short to be worth threads. The parts are taken in
-// turn, so a refused row is the first that a reading in turn would refuse.
-bool ReadInParts(std::string_view body, std::size_t columns_named, std::size_t body_rows,
-                 int threads, std::vector<HistoryRow>& rows) {
-  const std::size_t parts =
-      std::min(static_cast<std::size_t>(std::max(threads, 1)), body.size() / kLeastPartBytes);
-  // Each a search of its own: find_first_of would look for both at every byte.
-  if (parts < 2 || body.find('"') != std::string_view::npos ||
-      body.find('\r') != std::string_view::npos) {
-    return false;
-  }
-  rows.resize(body_rows);
-  std::deque<MadeAside<bool>> read;
+// A stretch of whole lines of a history's body, and where its rows stand among the body's.
+struct Part {
+  std::string_view lines;
+  std::size_t first = 0;  // the rows before it
+  std::size_t rows = 0;
+};
+
+// The body cut into as many parts as threads, each of kLeastPartBytes at least, just after a line
+// end; a short body is one part. Each line is counted once, here.
+std::vector<Part> PartsOf(std::string_view body, int threads) {
+  const std::size_t parts = std::clamp<std::size_t>(body.size() / kLeastPartBytes, 1,
+                                                    static_cast<std::size_t>(std::max(threads, 1)));
+  std::vector<Part> cut;
   for (std::size_t part = 0, from = 0, first = 0; part < parts && from < body.size(); ++part) {
     std::size_t to = body.size();
     if (part + 1 < parts) {
@@ -308,16 +306,35 @@ bool ReadInParts(std::string_view body, std::size_t columns_named, std::size_t b
       to = end == std::string_view::npos ? body.size() : end + 1;
     }
     const std::string_view lines = body.substr(from, to - from);
-    const std::size_t count = RowsIn(lines);
-    // The first part is read here, the others beside it.
-    read.emplace_back(part > 0, [&rows, lines, first, count, columns_named] {
-      std::size_t next = first;
-      ReadRows(lines, first + 2, columns_named,
-               [&]() -> HistoryRow& { return rows[std::min(next++, first + count - 1)]; });
-      return next == first + count;
-    });
+    cut.push_back({lines, first, RowsIn(lines)});
     from = to;
-    first += count;
+    first += cut.back().rows;
+  }
+  return cut;
+}
+
+// A long history read in its parts, on threads of their own, each part's rows into their own
+// places: where no field is quoted and no line ends with CR, each line is a row. False, with
+// nothing read, where the file is not of that kind or was too short to be parted. The parts are
+// taken in turn, so a refused row is the first that a reading in turn would refuse.
+bool ReadInParts(std::string_view body, const std::vector<Part>& parts, std::size_t body_rows,
+                 std::size_t columns_named, std::vector<HistoryRow>& rows) {
+  // Each a search of its own: find_first_of would look for both at every byte.
+  if (parts.size() < 2 || body.find('"') != std::string_view::npos ||
+      body.find('\r') != std::string_view::npos) {
+    return false;
+  }
+  rows.resize(body_rows);
+  std::deque<MadeAside<bool>> read;
+  for (const Part& part : parts) {
+    // The first part is read here, the others beside it.
+    read.emplace_back(&part != &parts.front(), [&rows, part, columns_named] {
+      std::size_t next = part.first;
+      const std::size_t last = part.first + part.rows - 1;
+      ReadRows(part.lines, part.first + 2, columns_named,
+               [&]() -> HistoryRow& { return rows[std::min(next++, last)]; });
+      return next == part.first + part.rows;
+    });
   }
   for (MadeAside<bool>& part : read) {
     if (!part.Take()) return false;
@@ -372,10 +389,11 @@ History ReadHistoryFile(std::string_view bytes, int threads) {
   std::vector<HistoryRow> rows;
   // Room for the rows, as many as the bytes can hold, and for a year of the days a night's log may
   // add: room that is never written takes no memory, and the rows need not move for them.
-  const std::size_t body_rows = RowsIn(body);
+  const std::vector<Part> parts = PartsOf(body, threads);
+  const std::size_t body_rows = parts.empty() ? 0 : parts.back().first + parts.back().rows;
   rows.reserve(std::min(body_rows, bytes.size() / kLeastRowBytes + 1) + 366);
   FillingLargeBlock(rows.data(), rows.capacity() * sizeof(HistoryRow));
-  if (!ReadInParts(body, columns_named, body_rows, threads, rows)) {
+  if (!ReadInParts(body, parts, body_rows, columns_named, rows)) {
     rows.clear();
     ReadRows(body, 2, columns_named, [&]() -> HistoryRow& { return rows.emplace_back(); });
   }

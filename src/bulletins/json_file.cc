@@ -43,7 +43,8 @@ std::string DayRow(const HistoryDay& day, bool last) {
   row.reserve(256);
   (row += "    [") += JsonString(day.date);
   AppendTallyCounts(row, day.tally);
-  return row += last ? "]" : "],";
+  row += last ? "]" : "],";
+  return row;
 }
 
 // The counters by their names, on one line.
