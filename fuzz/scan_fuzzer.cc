@@ -86,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chosen_at = size < 2 ? 0 : size * data[1] / 256;
   ReadLog running_out{log, size, chosen_at};
   if (!(ScanParts(running_out, parts) == expected)) std::abort();
-  // Shorter than it was, from where the input chooses.
-  if (chosen_at < size) {
+  // Shorter than it was, from where the input chooses. A log of one byte cannot be cut in parts:
+  // it is read in one pass, which reads what is there, as it reads a pipe.
+  if (chosen_at < size && size >= 2) {
     ReadLog shortened{log, chosen_at, size};
     // The log's first bytes, which know it again, are read whole before its parts.
     const bool ended_before = log.find('\x1a') < chosen_at &&
